@@ -1,0 +1,146 @@
+#include "frame/UPrincipalSIOPE.h"
+
+#include "ui_UPrincipalSIOPE.h"
+
+#include "frame/Configuracao.h"
+#include "frame/Dialogs.h"
+#include "frame/Errors.h"
+#include "frame/Formatos.h"
+#include "frame/Udm.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+const QString TfrmPrincipalSIOPE2015::kLaunchWord = QStringLiteral("qv");
+const QString TfrmPrincipalSIOPE2015::kDesignCaption =
+    QStringLiteral("Gerador de Arquivos - SIOPE - Sistema de Informações sobre Orçamentos Públicos em Educação");
+
+namespace {
+// The suite installs this program file in the program folder; its date tells
+// the user which update is running.
+const char *const kProgramFile = "DUDEV_AZUV8";
+
+const char *const kSomenteModuloPrincipal = "Este programa só pode ser executado pelo Módulo Principal !";
+
+// The platform's general date-time format: short date, and the long time
+// unless the time is exactly midnight.
+QString dataHoraGeral(const QDateTime &dt)
+{
+    QString text = QLocale().toString(dt.date(), formatoDataCurta());
+    if (dt.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+}
+
+static void initFrameResources()
+{
+    // The pictures live in this static library; the linker keeps them only when asked.
+    Q_INIT_RESOURCE(images);
+}
+
+QString VersaoExe()
+{
+    return QStringLiteral(SIOPE_VERSION);
+}
+
+TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TfrmPrincipalSIOPE2015), m_dm(dm), m_arguments(arguments)
+{
+    initFrameResources();
+    ui->setupUi(this);
+    const int widths[4] = {139, 260, 110, 20};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setAlignment(Qt::AlignCenter);
+        m_panels[i]->setMinimumWidth(widths[i]);
+        if (i < 3)
+            m_panels[i]->setFixedWidth(widths[i]);
+        ui->StatusBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
+    }
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::SpeedButton1Click);
+    connect(ui->spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::spGeraClick);
+    // The generation window is not part of this build yet.
+    ui->spGera->setEnabled(false);
+    ui->MainMenu1->setVisible(!ui->MainMenu1->actions().isEmpty());
+}
+
+TfrmPrincipalSIOPE2015::~TfrmPrincipalSIOPE2015()
+{
+    delete ui;
+}
+
+void TfrmPrincipalSIOPE2015::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmPrincipalSIOPE2015::FormShow()
+{
+    ui->RzGroupBar1->setFixedWidth(129);
+
+    const QFileInfo programFile(pastaPrograma() + QLatin1String(kProgramFile));
+    if (programFile.exists()) {
+        setWindowTitle(kDesignCaption + QStringLiteral(" - Atualizado dia ") + dataHoraGeral(programFile.lastModified())
+                       + QStringLiteral("   ") + QStringLiteral("Versão : ") + VersaoExe());
+    }
+
+    const QString launchWord = m_arguments.value(0);
+    if (launchWord != kLaunchWord) {
+        dialogs().messageBox(QString::fromUtf8(kSomenteModuloPrincipal), QStringLiteral("Atenção"), Dialogs::Icon::Error);
+        AppControl::requestEnd();
+    }
+
+    m_panels[2]->setText(QStringLiteral("Versão : ") + VersaoExe());
+    m_panels[3]->setText(QStringLiteral("Usuário: ") + m_arguments.value(1));
+
+    defineFormatoDataCurta(QStringLiteral("dd/MM/yyyy"));
+
+    runCommand([this] {
+        m_dm.abreCliente();
+        m_panels[1]->setText(m_dm.clienteCampo(QStringLiteral("CLNT1")));
+        m_panels[0]->setText(m_dm.clienteCampo(QStringLiteral("MEXER")));
+    });
+    m_dm.fechaCliente();
+}
+
+QString TfrmPrincipalSIOPE2015::panelText(int panel) const
+{
+    return (panel >= 0 && panel < 4) ? m_panels[panel]->text() : QString();
+}
+
+QMdiSubWindow *TfrmPrincipalSIOPE2015::activeChild() const
+{
+    return ui->mdiArea->activeSubWindow();
+}
+
+bool TfrmPrincipalSIOPE2015::closeActiveChild()
+{
+    QMdiSubWindow *child = ui->mdiArea->activeSubWindow();
+    if (!child || !child->isVisible())
+        return false;
+    child->close();
+    delete child;
+    return true;
+}
+
+void TfrmPrincipalSIOPE2015::SpeedButton1Click()
+{
+    if (!closeActiveChild())
+        AppControl::requestEnd();
+}
+
+void TfrmPrincipalSIOPE2015::spGeraClick()
+{
+    closeActiveChild();
+}

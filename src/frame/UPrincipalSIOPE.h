@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QLabel;
+class QMdiSubWindow;
+class Tdm;
+
+namespace Ui {
+class TfrmPrincipalSIOPE2015;
+}
+
+// The frame of the program: header, group bar, menu, status bar and the
+// generation windows as maximised child windows.
+class TfrmPrincipalSIOPE2015 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // arguments: the command line without the program name.
+    TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TfrmPrincipalSIOPE2015() override;
+
+    void FormShow();
+
+    QString panelText(int panel) const;
+    QMdiSubWindow *activeChild() const;
+
+    static const QString kLaunchWord;
+    static const QString kDesignCaption;
+
+public Q_SLOTS:
+    void SpeedButton1Click();  // "Sair"
+    void spGeraClick();        // "GERAR SIOPE"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool closeActiveChild();
+
+    Ui::TfrmPrincipalSIOPE2015 *ui;
+    Tdm &m_dm;
+    QStringList m_arguments;
+    QLabel *m_panels[4] = {};
+    bool m_shown = false;
+};
+
+// The running program's version, from the version the build was given.
+QString VersaoExe();

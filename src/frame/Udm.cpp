@@ -1,0 +1,174 @@
+#include "frame/Udm.h"
+
+#include "frame/Configuracao.h"
+#include "frame/DatabaseSettings.h"
+#include "frame/Dialogs.h"
+#include "frame/Errors.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const char *const kBaseNaoEncontrada = "Base de Dados do Sistema não encontrada !!! O Sistema será finalizado.";
+const char *const kCaptionErroBanco = "Erro na Base de Dados";
+
+QString uniqueName(const QString &base)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1_%2").arg(base).arg(counter.fetchAndAddRelaxed(1));
+}
+
+Tdm *g_dm = nullptr;
+}
+
+Tdm *dm()
+{
+    return g_dm;
+}
+
+void defineDm(Tdm *module)
+{
+    g_dm = module;
+}
+
+bool VerificaBaseDados(const QString &fileName, const QString &kind)
+{
+    try {
+        QString code = kind;
+        const int d = code.indexOf(QLatin1Char('D'));
+        if (d >= 0)
+            code[d] = QLatin1Char('B');
+        return abreETestaBase(RetornaCaminho(code) + fileName);
+    } catch (...) {
+        return false;
+    }
+}
+
+ExerciseConnection::ExerciseConnection(Kind kind, QString connectionName)
+    : m_kind(kind), m_name(uniqueName(connectionName))
+{
+}
+
+ExerciseConnection::~ExerciseConnection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+bool ExerciseConnection::connected() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void ExerciseConnection::disconnect()
+{
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::database(m_name, false).close();
+}
+
+QSqlDatabase ExerciseConnection::database()
+{
+    if (connected())
+        return QSqlDatabase::database(m_name, false);
+    beforeConnect();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.open())
+        throw SiopeError(db.lastError().text());
+    return db;
+}
+
+void ExerciseConnection::beforeConnect()
+{
+    // The client library (key DLL) is linked into Qt's driver; the key is read
+    // as the suite does but cannot choose another library here.
+    const QString ano = leChaveZedo(QStringLiteral("ano"));
+    QString fileName;
+    QString location;
+    if (m_kind == Kind::Reported) {
+        fileName = QStringLiteral("ZEDO") + ano + QStringLiteral(".FDB");
+        if (!VerificaBaseDados(fileName, QStringLiteral("D"))) {
+            dialogs().messageBox(QString::fromUtf8(kBaseNaoEncontrada), QString::fromUtf8(kCaptionErroBanco),
+                                 Dialogs::Icon::Error);
+            AppControl::requestEnd();
+            throw OperationCancelled();
+        }
+        location = RetornaCaminho(QStringLiteral("B")) + fileName;
+    } else {
+        const int seguinte = converteInteiro(ano) + 1;
+        fileName = QStringLiteral("ZEDO%1.FDB").arg(seguinte);
+        if (!VerificaBaseDados(fileName, QStringLiteral("DS"))) {
+            dialogs().messageDlg(
+                QStringLiteral("Não foi encontrado a Base de dados do Exercicio Seguinte (%1)\r\n\r\n"
+                               "Para gerar os Arquivos do SIOPE Anual será necessário o acesso ao Exercicio Seguinte \r\n"
+                               "Afim de encontrar os valores do Orçamento!\r\n\r\nOperação Cancelada!")
+                    .arg(seguinte),
+                Dialogs::DlgType::Warning, Dialogs::Ok);
+            throw OperationCancelled();
+        }
+        disconnect();
+        location = RetornaCaminho(QStringLiteral("BS")) + fileName;
+    }
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.setDatabaseName(location);
+    } else {
+        novaConexaoFirebird(m_name, location);
+    }
+}
+
+Tdm::Tdm()
+    : Conexao(ExerciseConnection::Kind::Reported, QStringLiteral("Conexao")),
+      ConexaoSeg(ExerciseConnection::Kind::Following, QStringLiteral("ConexaoSeg"))
+{
+}
+
+Tdm::~Tdm()
+{
+    Conexao.disconnect();
+    ConexaoSeg.disconnect();
+    if (g_dm == this)
+        g_dm = nullptr;
+}
+
+bool Tdm::DataModuleCreate()
+{
+    return runCommand([this] { abreCliente(); });
+}
+
+void Tdm::abreCliente()
+{
+    if (m_clienteAberto)
+        return;
+    QSqlQuery q(Conexao.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM CADCLI")))
+        throw SiopeError(q.lastError().text());
+    m_cliente.clear();
+    while (q.next())
+        m_cliente.append(q.record());
+    m_clienteAberto = true;
+}
+
+void Tdm::fechaCliente()
+{
+    m_cliente.clear();
+    m_clienteAberto = false;
+}
+
+QString Tdm::clienteCampo(const QString &field) const
+{
+    if (m_cliente.isEmpty())
+        return {};
+    const QVariant v = m_cliente.first().value(field);
+    if (v.isNull())
+        return {};
+    // CHAR columns come back blank-padded through the driver.
+    QString text = v.toString();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}

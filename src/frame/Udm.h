@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVector>
+
+// One of the two exercise connections. It keeps no location of its own: every
+// connect runs its before-connect step, which reads the configuration afresh and
+// checks the database first.
+class ExerciseConnection
+{
+public:
+    enum class Kind { Reported, Following };
+
+    ExerciseConnection(Kind kind, QString connectionName);
+    ~ExerciseConnection();
+    ExerciseConnection(const ExerciseConnection &) = delete;
+    ExerciseConnection &operator=(const ExerciseConnection &) = delete;
+
+    bool connected() const;
+
+    // The open connection, connecting first when needed. Throws OperationCancelled
+    // when the before-connect step stopped (after its message) and SiopeError when
+    // the database refused the connection.
+    QSqlDatabase database();
+
+    void disconnect();
+
+    Kind kind() const { return m_kind; }
+    QString connectionName() const { return m_name; }
+
+private:
+    void beforeConnect();
+
+    Kind m_kind;
+    QString m_name;
+};
+
+// The data module: the two exercise connections and the datasets several windows share.
+class Tdm
+{
+public:
+    Tdm();
+    ~Tdm();  // DataModuleDestroy
+
+    // Opens qrCliente, which connects Conexao. False when the reported exercise's
+    // database is missing (the program's end has been requested then) or the
+    // connection failed (the error was shown).
+    bool DataModuleCreate();
+
+    ExerciseConnection Conexao;
+    ExerciseConnection ConexaoSeg;
+
+    // qrCliente: "SELECT * FROM CADCLI", read-only.
+    void abreCliente();
+    void fechaCliente();
+    bool clienteAberto() const { return m_clienteAberto; }
+    // A field of the current (first) row of qrCliente as text; empty without rows.
+    QString clienteCampo(const QString &field) const;
+
+    // The one transaction a save of the relation editor or of the function 365
+    // window runs; null while no such save runs.
+    ExerciseConnection *Transacao = nullptr;
+
+private:
+    QVector<QSqlRecord> m_cliente;
+    bool m_clienteAberto = false;
+};
+
+// The data module of the running program.
+Tdm *dm();
+void defineDm(Tdm *module);
+
+// True when the database fileName opens at the location of kind "D" (reported
+// exercise) or "DS" (following exercise). Never shows anything, never throws.
+bool VerificaBaseDados(const QString &fileName, const QString &kind);

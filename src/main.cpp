@@ -1,0 +1,22 @@
+#include "frame/UPrincipalSIOPE.h"
+#include "frame/Udm.h"
+#include "frame/Dialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Gerador de Arquivos - SIOPE"));
+
+    Tdm module;
+    defineDm(&module);
+    // Creating the data module connects to the reported exercise's database;
+    // without it the program ends after its message.
+    if (!module.DataModuleCreate() && AppControl::endRequested())
+        return 0;
+
+    TfrmPrincipalSIOPE2015 frame(module, app.arguments().mid(1));
+    frame.showMaximized();
+    return app.exec();
+}

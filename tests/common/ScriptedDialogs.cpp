@@ -1,0 +1,42 @@
+#include "common/ScriptedDialogs.h"
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    defineDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    defineDialogs(nullptr);
+}
+
+void ScriptedDialogs::messageBox(const QString &text, const QString &caption, Icon icon)
+{
+    shown.append({QStringLiteral("box"), text, caption, icon, DlgType::Information, Ok});
+}
+
+Dialogs::Button ScriptedDialogs::messageDlg(const QString &text, DlgType type, Buttons buttons)
+{
+    shown.append({QStringLiteral("dlg"), text, captionFor(type), Icon::None, type, buttons});
+    return answers.isEmpty() ? Ok : answers.takeFirst();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &caption, const QString &, const QString &)
+{
+    shown.append({QStringLiteral("save"), QString(), caption, Icon::None, DlgType::Information, 0});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::openFileName(const QString &caption, const QString &, const QString &)
+{
+    shown.append({QStringLiteral("open"), QString(), caption, Icon::None, DlgType::Information, 0});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const Shown &s : shown)
+        out << s.text;
+    return out;
+}

@@ -1,0 +1,182 @@
+// The main window on a builder database: status panels, caption, launch word, "Sair".
+#include "DatabaseBuilder.h"
+#include "common/ScriptedDialogs.h"
+#include "frame/Configuracao.h"
+#include "frame/Formatos.h"
+#include "frame/UPrincipalSIOPE.h"
+#include "frame/Udm.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstPrincipal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    BuiltExercise m_built;
+
+    void shows(TfrmPrincipalSIOPE2015 &w)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        BuildOptions o;
+        o.folder = m_dir.path();
+        o.year = 2015;
+        m_built = buildExercise(o);
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+
+    void init()
+    {
+        AppControl::reset();
+        defineFormatoDataCurta(QString());
+        QFile::remove(m_dir.path() + QStringLiteral("/DUDEV_AZUV8"));
+    }
+
+    void panelsShowExerciseEntityVersionAndUser_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("userPanel");
+        QTest::newRow("user given") << QStringList{"qv", "maria.silva"} << "Usuário: maria.silva";
+        QTest::newRow("no user") << QStringList{"qv"} << "Usuário: ";
+        QTest::newRow("further arguments ignored") << QStringList{"qv", "joao", "extra"} << "Usuário: joao";
+    }
+
+    void panelsShowExerciseEntityVersionAndUser()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, userPanel);
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, arguments);
+        shows(w);
+        QCOMPARE(w.panelText(0), QStringLiteral("2015"));
+        QSqlQuery q(tdm.Conexao.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT CLNT1 FROM CADCLI")) && q.next());
+        QVERIFY(!w.panelText(1).isEmpty());
+        QCOMPARE(w.panelText(1), q.value(0).toString().trimmed());
+        QCOMPARE(w.panelText(2), QStringLiteral("Versão : ") + VersaoExe());
+        QCOMPARE(w.panelText(3), userPanel);
+        QCOMPARE(w.windowTitle(), TfrmPrincipalSIOPE2015::kDesignCaption);
+        QCOMPARE(formatoDataCurta(), QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(!AppControl::endRequested());
+        QVERIFY(!tdm.clienteAberto());
+    }
+
+    void launchWordRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no arguments") << QStringList{};
+        QTest::newRow("upper case") << QStringList{"QV", "ana"};
+        QTest::newRow("mixed case") << QStringList{"Qv", "ana"};
+        QTest::newRow("trailing blank") << QStringList{"qv ", "ana"};
+        QTest::newRow("other word") << QStringList{"ana"};
+    }
+
+    void launchWordRefused()
+    {
+        QFETCH(QStringList, arguments);
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, arguments);
+        shows(w);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].text, QStringLiteral("Este programa só pode ser executado pelo Módulo Principal !"));
+        QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Atenção"));
+        QCOMPARE(dialogs.shown[0].icon, Dialogs::Icon::Error);
+        QVERIFY(AppControl::endRequested());
+    }
+
+    void captionCarriesTheProgramFileDate_data()
+    {
+        QTest::addColumn<QDateTime>("modified");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with time") << QDateTime(QDate(2015, 3, 4), QTime(10, 20, 30)) << "04/03/2015 10:20:30";
+        QTest::newRow("midnight") << QDateTime(QDate(2016, 12, 31), QTime(0, 0)) << "31/12/2016";
+        QTest::newRow("one second past midnight") << QDateTime(QDate(2016, 1, 2), QTime(0, 0, 1)) << "02/01/2016 00:00:01";
+    }
+
+    void captionCarriesTheProgramFileDate()
+    {
+        QFETCH(QDateTime, modified);
+        QFETCH(QString, shown);
+        QFile program(m_dir.path() + QStringLiteral("/DUDEV_AZUV8"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        QVERIFY(program.setFileTime(modified, QFileDevice::FileModificationTime));
+        program.close();
+
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv")});
+        shows(w);
+        QCOMPARE(w.windowTitle(), TfrmPrincipalSIOPE2015::kDesignCaption + QStringLiteral(" - Atualizado dia ") + shown
+                                      + QStringLiteral("   Versão : ") + VersaoExe());
+    }
+
+    void sairClosesTheChildFirst()
+    {
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv")});
+        shows(w);
+        auto *area = w.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+        QVERIFY(area);
+        QPointer<QMdiSubWindow> child = area->addSubWindow(new QWidget);
+        child->showMaximized();
+        area->setActiveSubWindow(child);
+        QCOMPARE(w.activeChild(), child.data());
+
+        w.SpeedButton1Click();
+        QVERIFY(child.isNull());
+        QVERIFY(!AppControl::endRequested());
+        w.SpeedButton1Click();
+        QVERIFY(AppControl::endRequested());
+    }
+
+    void entityTableWithoutRowsLeavesPanelsEmpty()
+    {
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.year = 2015;
+        buildExercise(o);
+        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            QVERIFY(tdm.DataModuleCreate());
+            QSqlDatabase db = tdm.Conexao.database();
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM CADCLI")));
+            QVERIFY(db.commit());
+            tdm.fechaCliente();
+            TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv"), QStringLiteral("ana")});
+            shows(w);
+            QCOMPARE(w.panelText(0), QString());
+            QCOMPARE(w.panelText(1), QString());
+            QCOMPARE(w.panelText(3), QStringLiteral("Usuário: ana"));
+        }
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+};
+
+QTEST_MAIN(TstPrincipal)
+#include "tst_principal.moc"
