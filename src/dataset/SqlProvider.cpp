@@ -1,0 +1,284 @@
+#include "dataset/SqlProvider.h"
+
+#include "dataset/ClientDataSet.h"
+#include "frame/Errors.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Firebird's SQL type numbers for CHAR, with and without the nullable flag.
+constexpr int sqlText = 452;
+constexpr int sqlTextNullable = 453;
+
+// The connection is always UTF8, so a column's length counts four bytes per character.
+constexpr int bytesPerCharacter = 4;
+
+const QString recordNotFound = QStringLiteral("Registro não encontrado ou alterado por outro usuário.");
+
+QString sqlName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+int declaredLength(const QSqlField &column)
+{
+    const int length = column.length();
+    if (length <= 0)
+        return 0;
+    return length % bytesPerCharacter == 0 ? length / bytesPerCharacter : length;
+}
+
+FieldDef fieldOfColumn(const QSqlField &column)
+{
+    FieldDef field;
+    field.name = column.name();
+    field.required = column.requiredStatus() == QSqlField::Required;
+    switch (column.metaType().id()) {
+    case QMetaType::QString: {
+        const int sqlType = int(column.typeID());
+        field.type = (sqlType == sqlText || sqlType == sqlTextNullable) ? FieldType::FixedText : FieldType::Text;
+        field.size = declaredLength(column);
+        break;
+    }
+    case QMetaType::Int:
+        field.type = column.length() == 2 ? FieldType::SmallInt : FieldType::Integer;
+        break;
+    case QMetaType::LongLong:
+        field.type = FieldType::LargeInt;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        field.type = FieldType::Float;
+        break;
+    case QMetaType::QDate:
+        field.type = FieldType::Date;
+        break;
+    case QMetaType::QDateTime:
+        field.type = FieldType::DateTime;
+        break;
+    case QMetaType::Bool:
+        field.type = FieldType::Boolean;
+        break;
+    default:
+        field.type = FieldType::Text;
+        break;
+    }
+    return field;
+}
+
+QString trimmedRight(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+SqlProvider::SqlProvider(const QSqlDatabase &database) : m_database(database) {}
+
+void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const QVariantMap &parameters) const
+{
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw SiopeError(query.lastError().text());
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    open(dataSet, query);
+}
+
+void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
+{
+    if (!query.isActive() && !query.exec())
+        throw SiopeError(query.lastError().text());
+
+    const QSqlRecord columns = query.record();
+    FieldDefs fields;
+    std::vector<int> columnOf;
+    if (m_fieldDefs.isEmpty()) {
+        for (int i = 0; i < columns.count(); ++i) {
+            fields.append(fieldOfColumn(columns.field(i)));
+            columnOf.push_back(i);
+        }
+    } else {
+        fields = m_fieldDefs;
+        for (const FieldDef &field : std::as_const(fields)) {
+            int column = -1;
+            for (int i = 0; i < columns.count() && column < 0; ++i) {
+                if (columns.fieldName(i).compare(field.name, Qt::CaseInsensitive) == 0)
+                    column = i;
+            }
+            if (column < 0)
+                throw SiopeError(QStringLiteral("Campo não encontrado na consulta: %1").arg(field.name));
+            columnOf.push_back(column);
+        }
+    }
+
+    std::vector<bool> trim(fields.size(), false);
+    for (const QString &name : m_trimmedFields) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                trim[i] = true;
+        }
+    }
+
+    std::vector<std::vector<QVariant>> rows;
+    while (query.next()) {
+        std::vector<QVariant> values(fields.size());
+        for (int i = 0; i < fields.size(); ++i) {
+            if (query.isNull(columnOf[i]))
+                continue;
+            QVariant value = query.value(columnOf[i]);
+            if (trim[i])
+                value = trimmedRight(value.toString());
+            values[i] = fields.at(i).convert(value);
+        }
+        rows.push_back(std::move(values));
+    }
+    if (query.lastError().isValid())
+        throw SiopeError(query.lastError().text());
+
+    dataSet.replaceContents(fields, std::move(rows));
+    dataSet.setReadOnly(m_readOnly);
+}
+
+int SqlProvider::applyUpdates(ClientDataSet &dataSet)
+{
+    dataSet.postIfEditing();
+    m_accepted.clear();
+    if (m_updateTable.isEmpty() || m_keyFields.isEmpty())
+        throw SiopeError(QStringLiteral("Tabela de gravação ou campos-chave não definidos."));
+
+    std::vector<int> keys;
+    for (const QString &name : std::as_const(m_keyFields))
+        keys.push_back(dataSet.field(name));
+    std::vector<int> updatable;
+    if (m_updatableFields.isEmpty()) {
+        for (int i = 0; i < dataSet.fieldCount(); ++i) {
+            if (std::find(keys.begin(), keys.end(), i) == keys.end())
+                updatable.push_back(i);
+        }
+    } else {
+        for (const QString &name : std::as_const(m_updatableFields))
+            updatable.push_back(dataSet.field(name));
+    }
+
+    // One prepared statement per distinct text within this call; they do not outlive it,
+    // since a statement prepared before a commit cannot run after it.
+    struct Statement
+    {
+        QSqlQuery query;
+        QString prepareError;
+    };
+    std::map<QString, Statement> statements;
+    auto statementFor = [&](const QString &sql) -> Statement & {
+        auto [it, added] = statements.try_emplace(sql);
+        Statement &statement = it->second;
+        if (added) {
+            statement.query = QSqlQuery(m_database);
+            if (!statement.query.prepare(sql))
+                statement.prepareError = statement.query.lastError().text();
+        }
+        return statement;
+    };
+
+    int refused = 0;
+    std::vector<int> cancelled;
+    const QList<int> changed = dataSet.changedRecords();
+    for (int record : changed) {
+        QString sql;
+        QVariantList values;
+        if (dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted) {
+            QStringList columns;
+            std::vector<int> written = keys;
+            for (int field : updatable) {
+                if (std::find(written.begin(), written.end(), field) == written.end())
+                    written.push_back(field);
+            }
+            for (int field : written) {
+                const QVariant value = dataSet.recordValue(record, field);
+                if (value.isNull())
+                    continue;
+                columns.append(sqlName(dataSet.fieldDef(field).name));
+                values.append(value);
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(sqlName(m_updateTable), columns.join(QStringLiteral(", ")),
+                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        } else {
+            QStringList assignments;
+            for (int field : updatable) {
+                const QVariant now = dataSet.recordValue(record, field);
+                const QVariant before = dataSet.originalValue(record, field);
+                if (now == before)
+                    continue;
+                assignments.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" = ?"));
+                values.append(now);
+            }
+            if (assignments.isEmpty()) {
+                m_accepted.append(record);
+                continue;
+            }
+            QStringList conditions;
+            for (int field : keys) {
+                const QVariant key = dataSet.originalValue(record, field);
+                if (key.isNull()) {
+                    conditions.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" IS NULL"));
+                } else {
+                    conditions.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" = ?"));
+                    values.append(key);
+                }
+            }
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(sqlName(m_updateTable), assignments.join(QStringLiteral(", ")),
+                           conditions.join(QStringLiteral(" AND ")));
+        }
+
+        Statement &statement = statementFor(sql);
+        QString error = statement.prepareError;
+        if (error.isEmpty()) {
+            for (int i = 0; i < values.size(); ++i)
+                statement.query.bindValue(i, values.at(i));
+            if (!statement.query.exec())
+                error = statement.query.lastError().text();
+            else if (statement.query.numRowsAffected() == 0)
+                error = recordNotFound;
+        }
+        if (error.isEmpty()) {
+            m_accepted.append(record);
+            continue;
+        }
+        ++refused;
+        const ReconcileAction action = m_reconcile ? m_reconcile(dataSet, record, error) : ReconcileAction::KeepPending;
+        if (action == ReconcileAction::CancelChange)
+            cancelled.push_back(record);
+    }
+    statements.clear();
+
+    // Undo from the last record back, so that dropping an inserted row does not renumber the rest.
+    std::sort(cancelled.rbegin(), cancelled.rend());
+    for (int record : cancelled) {
+        if (dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted) {
+            for (int &accepted : m_accepted) {
+                if (accepted > record)
+                    --accepted;
+            }
+        }
+        dataSet.revertRecord(record);
+    }
+    return refused;
+}
