@@ -3,6 +3,7 @@
 #include "frame/Dialogs.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
         return 0;
 
     TfrmPrincipalSIOPE2015 frame(module, app.arguments().mid(1));
+    // Without a window manager "maximised" means nothing: take the screen outright.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
     return app.exec();
 }

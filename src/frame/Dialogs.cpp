@@ -47,6 +47,15 @@ void QtDialogs::messageBox(const QString &text, const QString &caption, Icon ico
     box.exec();
 }
 
+Dialogs::Button QtDialogs::askYesNo(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, displayText(text), QMessageBox::NoButton, m_parent);
+    QAbstractButton *yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes ? Yes : No;
+}
+
 Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons buttons)
 {
     Icon icon = Icon::None;

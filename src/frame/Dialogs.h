@@ -22,6 +22,9 @@ public:
     // Application / operating-system message box: caption and icon given, one OK button.
     virtual void messageBox(const QString &text, const QString &caption, Icon icon) = 0;
 
+    // Application message box with the buttons Yes and No and a question icon.
+    virtual Button askYesNo(const QString &text, const QString &caption) = 0;
+
     // Platform message dialog with the Portuguese captions "Aviso", "Erro",
     // "Informações", "Confirmar" and buttons "&Sim", "&Não", "OK", "Cancelar".
     virtual Button messageDlg(const QString &text, DlgType type, Buttons buttons) = 0;
@@ -41,6 +44,7 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
 
     void messageBox(const QString &text, const QString &caption, Icon icon) override;
+    Button askYesNo(const QString &text, const QString &caption) override;
     Button messageDlg(const QString &text, DlgType type, Buttons buttons) override;
     QString saveFileName(const QString &caption, const QString &initialPath, const QString &filter) override;
     QString openFileName(const QString &caption, const QString &initialPath, const QString &filter) override;

@@ -7,7 +7,9 @@
 #include "frame/Errors.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
+#include "generation/UGeraAnual.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
@@ -59,15 +61,13 @@ TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &argum
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_panels[i]->setAlignment(Qt::AlignCenter);
+        // The panels keep their widths at least; a longer entity name widens its panel
+        // rather than being cut.
         m_panels[i]->setMinimumWidth(widths[i]);
-        if (i < 3)
-            m_panels[i]->setFixedWidth(widths[i]);
         ui->StatusBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
     }
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::SpeedButton1Click);
     connect(ui->spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::spGeraClick);
-    // The generation window is not part of this build yet.
-    ui->spGera->setEnabled(false);
     ui->MainMenu1->setVisible(!ui->MainMenu1->actions().isEmpty());
 }
 
@@ -124,6 +124,33 @@ QMdiSubWindow *TfrmPrincipalSIOPE2015::activeChild() const
     return ui->mdiArea->activeSubWindow();
 }
 
+bool TfrmPrincipalSIOPE2015::runInProgress() const
+{
+    for (QMdiSubWindow *child : ui->mdiArea->subWindowList()) {
+        auto *geracao = qobject_cast<TfrmGerarAnual *>(child->widget());
+        if (geracao && geracao->geracao().emExecucao())
+            return true;
+    }
+    return false;
+}
+
+void TfrmPrincipalSIOPE2015::updateCommands()
+{
+    // A run needs its window until it ends: the commands that would close it wait.
+    const bool free = !runInProgress();
+    ui->SpeedButton1->setEnabled(free);
+    ui->spGera->setEnabled(free);
+    ui->MainMenu1->setEnabled(free);
+}
+
+void TfrmPrincipalSIOPE2015::closeEvent(QCloseEvent *event)
+{
+    if (runInProgress())
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
+}
+
 bool TfrmPrincipalSIOPE2015::closeActiveChild()
 {
     QMdiSubWindow *child = ui->mdiArea->activeSubWindow();
@@ -136,11 +163,21 @@ bool TfrmPrincipalSIOPE2015::closeActiveChild()
 
 void TfrmPrincipalSIOPE2015::SpeedButton1Click()
 {
+    if (runInProgress())
+        return;
     if (!closeActiveChild())
         AppControl::requestEnd();
 }
 
 void TfrmPrincipalSIOPE2015::spGeraClick()
 {
+    if (runInProgress())
+        return;
     closeActiveChild();
+    auto *frmGerarAnual = new TfrmGerarAnual(m_dm);
+    connect(&frmGerarAnual->geracao(), &GeracaoAnual::mudou, this, &TfrmPrincipalSIOPE2015::updateCommands);
+    setUpdatesEnabled(false);
+    QMdiSubWindow *child = ui->mdiArea->addSubWindow(frmGerarAnual, Qt::SubWindow | Qt::FramelessWindowHint);
+    child->showMaximized();
+    setUpdatesEnabled(true);
 }

@@ -36,9 +36,12 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool closeActiveChild();
+    bool runInProgress() const;
+    void updateCommands();
 
     Ui::TfrmPrincipalSIOPE2015 *ui;
     Tdm &m_dm;

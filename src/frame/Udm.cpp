@@ -4,11 +4,11 @@
 #include "frame/DatabaseSettings.h"
 #include "frame/Dialogs.h"
 #include "frame/Errors.h"
+#include "dataset/SqlProvider.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 const char *const kBaseNaoEncontrada = "Base de Dados do Sistema não encontrada !!! O Sistema será finalizado.";
@@ -143,31 +143,25 @@ void Tdm::abreCliente()
 {
     if (m_clienteAberto)
         return;
-    QSqlQuery q(Conexao.database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM CADCLI")))
-        throw SiopeError(q.lastError().text());
-    m_cliente.clear();
-    while (q.next())
-        m_cliente.append(q.record());
+    SqlProvider provider(Conexao.database());
+    provider.setReadOnly(true);
+    provider.open(qrCliente, QStringLiteral("SELECT * FROM CADCLI"));
+    qrCliente.first();
     m_clienteAberto = true;
 }
 
 void Tdm::fechaCliente()
 {
-    m_cliente.clear();
+    qrCliente.clear();
     m_clienteAberto = false;
 }
 
 QString Tdm::clienteCampo(const QString &field) const
 {
-    if (m_cliente.isEmpty())
+    if (qrCliente.isEmpty() || qrCliente.fieldIndex(field) < 0)
         return {};
-    const QVariant v = m_cliente.first().value(field);
-    if (v.isNull())
-        return {};
-    // CHAR columns come back blank-padded through the driver.
-    QString text = v.toString();
+    QString text = qrCliente.text(field);
+    // Text columns may come back blank-padded through the driver.
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;

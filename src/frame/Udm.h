@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dataset/ClientDataSet.h"
+
 #include <QObject>
 #include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QString>
-#include <QVector>
 
 // One of the two exercise connections. It keeps no location of its own: every
 // connect runs its before-connect step, which reads the configuration afresh and
@@ -54,18 +54,28 @@ public:
     ExerciseConnection ConexaoSeg;
 
     // qrCliente: "SELECT * FROM CADCLI", read-only.
+    ClientDataSet qrCliente;
     void abreCliente();
     void fechaCliente();
     bool clienteAberto() const { return m_clienteAberto; }
     // A field of the current (first) row of qrCliente as text; empty without rows.
     QString clienteCampo(const QString &field) const;
 
+    // Revenues of the reported exercise and budgeted revenues of the following one.
+    ClientDataSet cdsRECEITAS_ATU;
+    ClientDataSet cdsRECEITAS_SEG;
+
+    // The SIOPE code list of the running generation part.
+    ClientDataSet QrAux1;
+    // Rows whose codes SIOPE will not import.
+    ClientDataSet cdsREC_NAO_RELACIONADA;
+    ClientDataSet cdsDEP_NAO_RELACIONADA;
+
     // The one transaction a save of the relation editor or of the function 365
     // window runs; null while no such save runs.
     ExerciseConnection *Transacao = nullptr;
 
 private:
-    QVector<QSqlRecord> m_cliente;
     bool m_clienteAberto = false;
 };
 

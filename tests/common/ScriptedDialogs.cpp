@@ -15,6 +15,12 @@ void ScriptedDialogs::messageBox(const QString &text, const QString &caption, Ic
     shown.append({QStringLiteral("box"), text, caption, icon, DlgType::Information, Ok});
 }
 
+Dialogs::Button ScriptedDialogs::askYesNo(const QString &text, const QString &caption)
+{
+    shown.append({QStringLiteral("ask"), text, caption, Icon::Question, DlgType::Confirmation, Yes | No});
+    return answers.isEmpty() ? No : answers.takeFirst();
+}
+
 Dialogs::Button ScriptedDialogs::messageDlg(const QString &text, DlgType type, Buttons buttons)
 {
     shown.append({QStringLiteral("dlg"), text, captionFor(type), Icon::None, type, buttons});

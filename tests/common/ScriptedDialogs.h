@@ -11,7 +11,7 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Shown
     {
-        QString kind;  // "box", "dlg", "save", "open"
+        QString kind;  // "box", "ask", "dlg", "save", "open"
         QString text;
         QString caption;
         Icon icon = Icon::None;
@@ -23,10 +23,11 @@ public:
     ~ScriptedDialogs() override;  // puts the Qt dialogs back
 
     QList<Shown> shown;
-    QList<Button> answers;       // consumed by messageDlg; Ok when empty
+    QList<Button> answers;       // consumed by messageDlg and askYesNo; Ok (No for askYesNo) when empty
     QList<QString> fileAnswers;  // consumed by the file dialogs; empty (cancel) when none left
 
     void messageBox(const QString &text, const QString &caption, Icon icon) override;
+    Button askYesNo(const QString &text, const QString &caption) override;
     Button messageDlg(const QString &text, DlgType type, Buttons buttons) override;
     QString saveFileName(const QString &caption, const QString &initialPath, const QString &filter) override;
     QString openFileName(const QString &caption, const QString &initialPath, const QString &filter) override;

@@ -1,0 +1,62 @@
+#include "frame/UAguardeVista.h"
+
+#include "ui_UAguardeVista.h"
+
+#include <QApplication>
+#include <QScreen>
+
+TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmAguardeVista)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmAguardeVista::~TfrmAguardeVista()
+{
+    // Destroying a shown window hides it first, which gives the cursor back.
+    if (m_cursorSet)
+        QApplication::restoreOverrideCursor();
+    delete ui;
+}
+
+QProgressBar *TfrmAguardeVista::PROGRESS() const
+{
+    return ui->PROGRESS;
+}
+
+QLabel *TfrmAguardeVista::Img() const
+{
+    return ui->Img;
+}
+
+QLabel *TfrmAguardeVista::lblCaption() const
+{
+    return ui->lblCaption;
+}
+
+void TfrmAguardeVista::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_cursorSet) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_cursorSet = true;
+    }
+    if (tag == 99) {
+        ui->PROGRESS->hide();
+        return;
+    }
+    ui->PROGRESS->setVisible(ui->PROGRESS->maximum() != 1);
+    ui->lblCaption->setText(QStringLiteral("Aguarde..."));
+}
+
+void TfrmAguardeVista::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_cursorSet) {
+        QApplication::restoreOverrideCursor();
+        m_cursorSet = false;
+    }
+}

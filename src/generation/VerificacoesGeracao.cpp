@@ -1,0 +1,78 @@
+#include "generation/VerificacoesGeracao.h"
+
+#include "frame/Dialogs.h"
+#include "frame/Errors.h"
+#include "frame/Udm.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const char *const kContaReceita =
+    "SELECT   COUNT(*) AS TOT_REC FROM RECDIS INNER JOIN RECTAB ON RECTAB.CODRE=RECDIS.CODRE WHERE         "
+    "(RECDIS.EXTRA='N') AND (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510') AND (RECDIS.CONTA_SIOPE IS NULL)";
+
+const char *const kContaDespesa =
+    "SELECT COUNT(*) TOT_DESP FROM DESDIS AS D INNER JOIN DESPESA_NIVEL('01.01.'||(SELECT MEXER FROM CADCLI),"
+    "'31.12.'||(SELECT MEXER FROM CADCLI)) AS A ON D.FICHA = A.FICHA INNER JOIN TABCATEC T ON T.CATEC = A.CATEC "
+    "WHERE     (NOT D.EXTRA = 'S') AND (D.FUNCAO LIKE '12%') AND (D.CONTA_SIOPE IS NULL)";
+
+const char *const kContaDeducao =
+    "SELECT COUNT(*) as TOT_DEDUZ FROM RECORC_DEDUCOES D INNER JOIN RECDIS R ON R.FICHA  = D.FICHA INNER JOIN "
+    "RECTAB T ON T.CODRE  = D.CODRE WHERE     (R.EXTRA = 'N') AND (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9510') "
+    "and (D.CONTA_SIOPE is NULL)";
+
+const char *const kContaFuncao365 =
+    "SELECT COUNT(*) AS TOT FROM DESDIS INNER JOIN TABPROGRAMA ON TABPROGRAMA.PROGRAMA = DESDIS.PROGRAMA INNER JOIN "
+    "TABPROJATIV ON TABPROJATIV.PROJATIV = DESDIS.PROJATIV LEFT JOIN DESPES ON DESDIS.FICHA=DESPES.FICHA LEFT JOIN "
+    "VINCODIGO ON VINCODIGO.VINGRUPO=DESPES.VINGRUPO AND VINCODIGO.VINCODIGO=DESPES.VINCODIGO WHERE     "
+    "(DESDIS.CFPRO LIKE '12.365%') AND (       (DESDIS.TIPO LIKE 'FM' OR DESDIS.TIPO LIKE 'FO') OR      "
+    "((DESDIS.TIPO LIKE 'EI' OR DESDIS.TIPO LIKE 'ED') AND (VINCODIGO.TIPO = 'R' OR VINCODIGO.TIPO IS NULL))    ) "
+    "AND ((DESDIS.EDCRECHE IS NULL) AND (DESDIS.EDPREESCOLA IS NULL))";
+
+enum class Exercicio { Atual, Seguinte };
+
+struct Contagem
+{
+    const char *statement;
+    const char *alias;
+    Exercicio exercicio;
+    const char *message;
+};
+
+const Contagem kContagens[] = {
+    {kContaReceita, "TOT_REC", Exercicio::Atual,
+     "Exsistem Registros sem Relacionamento na Receita Adm Direta do Exercicio Anterior."},
+    {kContaReceita, "TOT_REC", Exercicio::Seguinte,
+     "Exsistem Registros sem Relacionamento na Receita Adm Direta do Exercicio Atual."},
+    {kContaDespesa, "TOT_DESP", Exercicio::Atual,
+     "Exsistem Registros sem Relacionamento na Despesa Adm Direta do Exercicio Anterior."},
+    {kContaDespesa, "TOT_DESP", Exercicio::Seguinte,
+     "Exsistem Registros sem Relacionamento na Despesa Adm Direta do Exercicio Atual."},
+    {kContaDeducao, "TOT_DEDUZ", Exercicio::Atual,
+     "Exsistem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Anterior."},
+    {kContaDeducao, "TOT_DEDUZ", Exercicio::Seguinte,
+     "Exsistem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Atual."},
+    {kContaFuncao365, "TOT", Exercicio::Atual,
+     "Existe Fichas de Educação Infantil, Informe se são \"Creche\" ou \"Pré-Escola\""},
+};
+}
+
+bool VerificacoesGeracao::executa()
+{
+    for (const Contagem &c : kContagens) {
+        QSqlDatabase db = c.exercicio == Exercicio::Atual ? m_dm.Conexao.database() : m_dm.ConexaoSeg.database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QString::fromUtf8(c.statement)))
+            throw SiopeError(q.lastError().text());
+        const qint64 total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
+        if (total > 0) {
+            dialogs().messageDlg(QString::fromUtf8(c.message), Dialogs::DlgType::Warning, Dialogs::Ok);
+            if (c.statement == kContaFuncao365 && m_abreFuncao365)
+                m_abreFuncao365();
+            return false;
+        }
+    }
+    return true;
+}

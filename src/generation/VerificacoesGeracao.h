@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+class Tdm;
+
+// The seven counts that a run makes before it creates any file: every revenue,
+// expense and deduction ficha of both exercises related to a SIOPE code, and
+// every infant-education ficha of the reported exercise classified.
+class VerificacoesGeracao
+{
+public:
+    // abreFuncao365 shows the function 365 classification window modally.
+    VerificacoesGeracao(Tdm &dm, std::function<void()> abreFuncao365)
+        : m_dm(dm), m_abreFuncao365(std::move(abreFuncao365))
+    {
+    }
+
+    // True when every count is zero. Otherwise the first count above zero has
+    // shown its warning (and, for the last, the classification window) and the
+    // run must end. Database errors throw SiopeError; a missing following
+    // exercise throws OperationCancelled after its warning.
+    bool executa();
+
+private:
+    Tdm &m_dm;
+    std::function<void()> m_abreFuncao365;
+};

@@ -1,0 +1,143 @@
+// The entity search and the wait window.
+#include "DatabaseBuilder.h"
+#include "common/ScriptedDialogs.h"
+#include "dataset/DataSetModel.h"
+#include "frame/Configuracao.h"
+#include "frame/LocalizaEmpresa.h"
+#include "frame/UAguardeVista.h"
+#include "frame/Udm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TstJanelas : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    BuiltExercise m_built;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        BuildOptions o;
+        o.folder = m_dir.path();
+        o.year = 2015;
+        m_built = buildExercise(o);
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+
+    void pesquisaListaPorNomeComCoresAlternadas()
+    {
+        Tdm tdm;
+        TFrmPesquisaEmpresa w(tdm);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
+        QAbstractItemModel *model = grid->model();
+        QCOMPARE(model->rowCount(), 4);
+        QStringList nomes;
+        for (int r = 0; r < model->rowCount(); ++r)
+            nomes << model->index(r, 1).data().toString();
+        QStringList ordenados = nomes;
+        std::sort(ordenados.begin(), ordenados.end());
+        QCOMPARE(nomes, ordenados);
+        QCOMPARE(w.cdsLocEmpresa.position(), 0);
+
+        const auto fundo = [&](int row) { return model->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color(); };
+        QCOMPARE(fundo(0), TFrmPesquisaEmpresa::kCorSelecao);
+        QCOMPARE(fundo(1), TFrmPesquisaEmpresa::kCorPar);
+        QCOMPARE(fundo(2), TFrmPesquisaEmpresa::kCorImpar);
+        QCOMPARE(fundo(3), TFrmPesquisaEmpresa::kCorPar);
+        grid->setCurrentIndex(model->index(2, 0));
+        QCOMPARE(fundo(0), TFrmPesquisaEmpresa::kCorImpar);
+        QCOMPARE(fundo(2), TFrmPesquisaEmpresa::kCorSelecao);
+    }
+
+    void pesquisaEscolheComDuploCliqueOuCancela_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<int>("resultado");
+        QTest::newRow("double click") << "double" << int(QDialog::Accepted);
+        QTest::newRow("ok") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("escape") << "esc" << int(QDialog::Rejected);
+        QTest::newRow("cancel") << "cancel" << int(QDialog::Rejected);
+    }
+
+    void pesquisaEscolheComDuploCliqueOuCancela()
+    {
+        QFETCH(QString, acao);
+        QFETCH(int, resultado);
+        Tdm tdm;
+        TFrmPesquisaEmpresa w(tdm);
+        QString escolhida;
+        QTimer::singleShot(0, &w, [&] {
+            auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
+            grid->setCurrentIndex(grid->model()->index(1, 0));
+            escolhida = grid->model()->index(1, 0).data().toString();
+            if (acao == QLatin1String("double"))
+                Q_EMIT grid->doubleClicked(grid->model()->index(1, 1));
+            else if (acao == QLatin1String("ok"))
+                w.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            else if (acao == QLatin1String("cancel"))
+                w.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            else
+                QTest::keyClick(&w, Qt::Key_Escape);
+        });
+        QCOMPARE(w.exec(), resultado);
+        QCOMPARE(w.empresa(), escolhida);
+        QVERIFY(!w.nome().isEmpty());
+    }
+
+    void pesquisaComErroMostraOErroEListaVazia()
+    {
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.year = 2015;
+        const BuiltExercise built = buildExercise(o);
+        {
+            DatabaseConnection db(built.currentDb);
+            db.exec(QStringLiteral("ALTER TABLE TABEMPRESA ALTER COLUMN CODAUDESP TO CODAUDESP_ANTIGO"));
+        }
+        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            TFrmPesquisaEmpresa w(tdm);
+            w.FormShow();
+            QCOMPARE(dialogs.shown.size(), 1);
+            QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("CODAUDESP")));
+            QVERIFY(w.cdsLocEmpresa.isEmpty());
+            QCOMPARE(w.empresa(), QString());
+        }
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+
+    void aguardeMostraCursorDeEspera()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        {
+            TfrmAguardeVista aguarde;
+            aguarde.PROGRESS()->setMaximum(1);
+            aguarde.show();
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            QVERIFY(aguarde.PROGRESS()->isHidden());
+            QCOMPARE(aguarde.lblCaption()->text(), QStringLiteral("Aguarde..."));
+            // Showing it again changes nothing.
+            aguarde.show();
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        }
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TstJanelas)
+#include "tst_janelas.moc"

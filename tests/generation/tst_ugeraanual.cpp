@@ -1,0 +1,153 @@
+// The generation window over the demo databases: settings shown again, the entity
+// search, the status list rows and the frame's commands during a run.
+#include "DatabaseBuilder.h"
+#include "common/ScriptedDialogs.h"
+#include "frame/Configuracao.h"
+#include "frame/Formatos.h"
+#include "frame/LocalizaEmpresa.h"
+#include "frame/UPrincipalSIOPE.h"
+#include "frame/Udm.h"
+#include "generation/UGeraAnual.h"
+#include "ui_UGeraAnual.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TstUGeraAnual : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    BuiltExercise m_built;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        defineFormatoDataCurta(QStringLiteral("dd/MM/yyyy"));
+        BuildOptions o;
+        o.folder = m_dir.path();
+        o.year = 2015;
+        m_built = buildExercise(o);
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+
+    void primeiraVezSemSettingsDepoisComOsDaUltimaExecucao()
+    {
+        QFile::remove(m_built.dataFolder + QStringLiteral("DUDEVAZUV.INI"));
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        const QString caminho = m_dir.path() + QStringLiteral("/SIOPE.csv");
+        {
+            TfrmGerarAnual w(tdm);
+            w.show();
+            QCOMPARE(w.form()->edEmpresa->text(), QString());
+            QCOMPARE(w.form()->lblNome->text(), QString());
+            QCOMPARE(w.form()->edCaminho->text(), QString());
+            QCOMPARE(w.referencia(), QStringLiteral("12 - Dezembro"));
+            w.form()->edCaminho->setText(caminho);
+            w.form()->edEmpresa->setText(QStringLiteral("3"));
+            w.form()->lblNome->setText(QStringLiteral("FUNDO MUNICIPAL DE EDUCAÇÃO"));
+            w.form()->chReceitas->setChecked(false);
+            w.form()->chDespesas->setChecked(false);
+            w.form()->btnGeraArq->click();
+            QVERIFY(w.form()->btnGeraArq->isEnabled());
+        }
+        TfrmGerarAnual w(tdm);
+        w.show();
+        QCOMPARE(w.form()->edEmpresa->text(), QStringLiteral("3"));
+        QCOMPARE(w.form()->lblNome->text(), QStringLiteral("FUNDO MUNICIPAL DE EDUCAÇÃO"));
+        QCOMPARE(w.form()->edCaminho->text(), caminho);
+    }
+
+    void entidadeEscolhidaOuCancelada_data()
+    {
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void entidadeEscolhidaOuCancelada()
+    {
+        QFETCH(bool, aceita);
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        TfrmGerarAnual w(tdm);
+        w.show();
+        w.form()->edEmpresa->setText(QStringLiteral("9"));
+        w.form()->lblNome->setText(QStringLiteral("ANTES"));
+        QString nome;
+        QTimer::singleShot(0, &w, [&] {
+            auto *pesquisa = qobject_cast<TFrmPesquisaEmpresa *>(QApplication::activeModalWidget());
+            QVERIFY(pesquisa);
+            nome = pesquisa->nome();
+            aceita ? pesquisa->accept() : pesquisa->reject();
+        });
+        w.btnEntidadeClick();
+        QCOMPARE(w.form()->lblNome->text(), aceita ? nome : QStringLiteral("ANTES"));
+        QCOMPARE(w.form()->edEmpresa->text() != QStringLiteral("9"), aceita);
+    }
+
+    void linhasDoStatusComImagemEContagem()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answers << Dialogs::No;
+        Tdm tdm;
+        TfrmGerarAnual w(tdm);
+        w.show();
+        w.form()->edCaminho->setText(m_dir.path() + QStringLiteral("/SIOPE.csv"));
+        w.form()->edEmpresa->setText(QString());
+        w.form()->chDespesas->setChecked(false);
+        w.btnGeraArqClick();
+        QTreeWidget *lista = w.form()->lstStatus;
+        QCOMPARE(lista->topLevelItemCount(), 3);
+        QCOMPARE(lista->topLevelItem(0)->text(0), QStringLiteral("Balancete da Receita - Exercicio 2015"));
+        QCOMPARE(lista->topLevelItem(2)->text(1), QStringLiteral("21"));
+        QCOMPARE(lista->topLevelItem(2)->text(2), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(lista->topLevelItem(2)->text(3), QStringLiteral("0"));
+        QCOMPARE(w.form()->GTodos->value(), 0);
+        QVERIFY(w.form()->lblStatus->text().isEmpty());
+    }
+
+    // "Sair" and "GERAR SIOPE" pressed while a run handles its messages must not
+    // take its window away; once the run ends they work again.
+    void comandosDoQuadroEsperamOFimDaExecucao()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answers << Dialogs::No;
+        Tdm tdm;
+        TfrmPrincipalSIOPE2015 principal(tdm, {QStringLiteral("qv")});
+        principal.show();
+        principal.spGeraClick();
+        principal.spGeraClick();
+        auto *area = principal.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+        QCOMPARE(area->subWindowList().size(), 1);
+        QPointer<TfrmGerarAnual> geracao = qobject_cast<TfrmGerarAnual *>(area->subWindowList().first()->widget());
+        QVERIFY(geracao);
+        geracao->form()->edCaminho->setText(m_dir.path() + QStringLiteral("/SIOPE.csv"));
+        geracao->form()->chDespesas->setChecked(false);
+
+        bool tentou = false;
+        QTimer::singleShot(0, &principal, [&] {
+            tentou = geracao && geracao->geracao().emExecucao();
+            principal.SpeedButton1Click();
+            principal.spGeraClick();
+        });
+        geracao->btnGeraArqClick();
+        QVERIFY(tentou);
+        QVERIFY(!geracao.isNull());
+        QCOMPARE(area->subWindowList().size(), 1);
+        QVERIFY(!AppControl::endRequested());
+
+        principal.SpeedButton1Click();
+        QVERIFY(geracao.isNull());
+        QVERIFY(!AppControl::endRequested());
+    }
+};
+
+QTEST_MAIN(TstUGeraAnual)
+#include "tst_ugeraanual.moc"
