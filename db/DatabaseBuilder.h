@@ -1,0 +1,78 @@
+#pragma once
+
+// Builds the suite's exercise databases and folders for tests, the demo and the
+// benchmarks: a program folder with ZEDO.INI, the databases of the reported and the
+// following exercise (schema plus the demo municipality, optionally with bulk data)
+// and the SIOPE code list files. What the demo data holds is described in db/README.md.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct BuildOptions
+{
+    QString folder;            // plays the program folder (ZEDO.INI lies there)
+    int year = 2015;           // the reported exercise N; the following one is N+1
+    bool large = false;        // add the bulk data of a large municipality
+    bool withFollowing = true; // build ZEDO<N+1>.FDB
+    bool withCurrent = true;   // build ZEDO<N>.FDB (and rewrite ZEDO.INI)
+};
+
+struct BuiltExercise
+{
+    QString iniPath;        // <folder>/ZEDO.INI
+    QString currentDb;      // <folder>/ZEDO_8/ARQ<N>/ZEDO<N>.FDB
+    QString followingDb;    // <folder>/ZEDO_8/ARQ<N+1>/ZEDO<N+1>.FDB
+    QString dataFolder;     // <folder>/ZEDO_8/ARQ<N>/ (location code "D")
+    QString codeListFolder; // <folder>/ZEDO_8/VUDIVE/ (location code "TD")
+};
+
+// Writes the layout into options.folder, replacing databases that exist. ZEDO.INI is
+// written when the current exercise is built or when it is missing. The code lists
+// are always copied. Throws SiopeError on any failure.
+BuiltExercise buildExercise(const BuildOptions &options);
+
+// Creates the database file at path (replacing it) with the schema and no rows.
+// Returns path. Throws SiopeError.
+QString createEmptyDatabase(const QString &path);
+
+// Fills a database made by createEmptyDatabase with the demo municipality of the
+// given exercise: following = false for the reported exercise (movement included),
+// true for the following one (budget only). Throws SiopeError.
+void fillDemoData(const QString &path, int year, bool following);
+
+// Copies the three SIOPE code list files into folder (created when missing).
+void writeCodeLists(const QString &folder);
+
+// An open embedded connection to a database file, released on destruction.
+// Throws SiopeError when the file cannot be opened.
+class DatabaseConnection
+{
+public:
+    explicit DatabaseConnection(const QString &path);
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection &) = delete;
+    DatabaseConnection &operator=(const DatabaseConnection &) = delete;
+
+    QSqlDatabase db() const;
+    // Runs one statement (autocommitted unless a transaction is open); throws SiopeError.
+    void exec(const QString &sql);
+    // First column of the first row, or an invalid QVariant without rows; throws SiopeError.
+    QVariant scalar(const QString &sql);
+
+private:
+    QString m_name;
+};
+
+// The statements of an SQL script as isql reads it: ";" ends a statement, SET TERM
+// changes the terminator, comments and quoted text are kept intact.
+QStringList splitSqlScript(const QString &script);
+
+// Runs every statement of script on db; the tokens {ANO} and {ANO_SEGUINTE} are
+// replaced by year and year + 1 first. Throws SiopeError naming the statement.
+void runSqlScript(QSqlDatabase db, const QString &script, int year);
+
+// The texts of the builder's scripts and code lists, by file name ("schema.sql",
+// "SIOPE_RECEITA.XML", ...). Throws SiopeError for an unknown name.
+QByteArray builderResource(const QString &fileName);

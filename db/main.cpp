@@ -1,0 +1,58 @@
+// siope-dbbuilder --out DIR [--year N] [--large] [--no-following]
+// Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
+#include "DatabaseBuilder.h"
+
+#include "frame/Errors.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("siope-dbbuilder"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Builds the exercise databases of the demo municipality."));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Program folder to write (ZEDO.INI, ZEDO_8/)."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Reported exercise (default 2015)."),
+                                  QStringLiteral("N"), QStringLiteral("2015"));
+    const QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Add the bulk data of a large municipality."));
+    const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
+    parser.addOptions({out, year, large, noFollowing});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    QTextStream cout(stdout);
+    bool yearOk = false;
+    BuildOptions options;
+    options.folder = parser.value(out);
+    options.year = parser.value(year).toInt(&yearOk);
+    options.large = parser.isSet(large);
+    options.withFollowing = !parser.isSet(noFollowing);
+    if (options.folder.isEmpty() || !yearOk) {
+        err << parser.helpText();
+        return 2;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        const BuiltExercise built = buildExercise(options);
+        cout << "ZEDO.INI:            " << built.iniPath << '\n'
+             << "reported exercise:   " << built.currentDb << '\n';
+        if (options.withFollowing)
+            cout << "following exercise:  " << built.followingDb << '\n';
+        cout << "data folder (D):     " << built.dataFolder << '\n'
+             << "code lists (TD):     " << built.codeListFolder << '\n'
+             << "built in " << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s\n";
+    } catch (const SiopeError &e) {
+        err << "siope-dbbuilder: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}

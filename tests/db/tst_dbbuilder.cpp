@@ -1,0 +1,426 @@
+// The database builder: layout, schema objects, demo data and code lists that the
+// rest of the program and its tests rely on.
+#include "DatabaseBuilder.h"
+#include "frame/Errors.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+QString text(DatabaseConnection &c, const QString &sql)
+{
+    return c.scalar(sql).toString().trimmed();
+}
+
+struct CodeListRow
+{
+    QString codigo, chave, descricao;
+};
+
+QList<CodeListRow> readCodeList(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decoder("windows-1252");
+    QXmlStreamReader xml(QString(decoder.decode(f.readAll())));
+    QList<CodeListRow> rows;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("ROW")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            rows.append({a.value(QLatin1String("CODIGO")).toString(), a.value(QLatin1String("CHAVE")).toString(),
+                         a.value(QLatin1String("DESCRICAO")).toString()});
+        }
+    }
+    return xml.hasError() ? QList<CodeListRow>{} : rows;
+}
+
+} // namespace
+
+class TstDbBuilder : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    BuiltExercise m_built;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        BuildOptions o;
+        o.folder = m_dir.path();
+        m_built = buildExercise(o);
+    }
+
+    void layoutConfigurationAndYears_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::newRow("2015") << 2015;
+        QTest::newRow("2014") << 2014;
+    }
+
+    void layoutConfigurationAndYears()
+    {
+        QFETCH(int, year);
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.year = year;
+        const BuiltExercise b = buildExercise(o);
+        const QString root = dir.path() + QStringLiteral("/ZEDO_8/");
+        QCOMPARE(b.iniPath, dir.path() + QStringLiteral("/ZEDO.INI"));
+        QCOMPARE(b.currentDb, root + QStringLiteral("ARQ%1/ZEDO%1.FDB").arg(year));
+        QCOMPARE(b.followingDb, root + QStringLiteral("ARQ%1/ZEDO%1.FDB").arg(year + 1));
+        QCOMPARE(b.dataFolder, root + QStringLiteral("ARQ%1/").arg(year));
+        QCOMPARE(b.codeListFolder, root + QStringLiteral("VUDIVE/"));
+
+        QFile ini(b.iniPath);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray expected = QStringLiteral("[ZEDO]\r\nano=%1\r\nSO_Servidor=LINUX\r\nServidor=\r\n"
+                                                   "Caminho_Base_Dados=%2\r\nDiretorio_Servidor=%2\r\nDLL=\r\n"
+                                                   "TERMINAL_SERVICES=N\r\n")
+                                        .arg(year)
+                                        .arg(root)
+                                        .toUtf8();
+        QCOMPARE(ini.readAll(), expected);
+
+        DatabaseConnection current(b.currentDb);
+        QCOMPARE(text(current, QStringLiteral("SELECT MEXER FROM CADCLI")), QString::number(year));
+        // Movement dates follow the year.
+        QCOMPARE(text(current, QStringLiteral("SELECT EXTRACT(YEAR FROM MIN(DATAE)) FROM DESPES")), QString::number(year));
+        DatabaseConnection following(b.followingDb);
+        QCOMPARE(text(following, QStringLiteral("SELECT MEXER FROM CADCLI")), QString::number(year + 1));
+        QCOMPARE(text(following, QStringLiteral("SELECT COUNT(*) FROM CADCLI")), QStringLiteral("1"));
+    }
+
+    void partialBuildsKeepWhatIsThere()
+    {
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.withFollowing = false;
+        const BuiltExercise b = buildExercise(o);
+        QVERIFY(QFile::exists(b.currentDb));
+        QVERIFY(!QFile::exists(b.followingDb));
+
+        // Building only the following exercise leaves the configuration file alone.
+        QFile ini(b.iniPath);
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("; kept\r\n");
+        ini.close();
+        o.withFollowing = true;
+        o.withCurrent = false;
+        buildExercise(o);
+        QVERIFY(QFile::exists(b.followingDb));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().endsWith("; kept\r\n"));
+    }
+
+    // The suite's login is not the owner of the objects: it must still read them.
+    void anotherLoginReadsEverything()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("suiteLogin"));
+        db.setDatabaseName(m_built.currentDb);
+        db.setUserName(QStringLiteral("ATYOJTR4"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*) FROM DESPESA_NIVEL('01.01.2015','31.12.2015') A "
+                                           "INNER JOIN VIEWVAPAG P ON P.FICHA = A.FICHA")),
+                     qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toInt() > 0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("suiteLogin"));
+    }
+
+    void receitaNivelSumsTheExercise_data()
+    {
+        QTest::addColumn<int>("ficha");
+        QTest::addColumn<QString>("n7");
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<QString>("atual");
+        QTest::addColumn<QString>("mes");
+        // Ficha 1: a change and a posting dated in the next year are left out.
+        QTest::newRow("IPTU") << 1 << "1112.02.00.00" << "500000.00" << "520000.00" << "525000.00";
+        // A deeper account reports its level-7 account; deduction postings are not revenue.
+        QTest::newRow("FPM 1%") << 4 << "1721.01.02.00" << "40000.00" << "40000.00" << "42000.00";
+        QTest::newRow("no postings") << 20 << "1112.04.31.00" << "60000.00" << "60000.00" << "0.00";
+    }
+
+    void receitaNivelSumsTheExercise()
+    {
+        QFETCH(int, ficha);
+        QFETCH(QString, n7);
+        QFETCH(QString, inicial);
+        QFETCH(QString, atual);
+        QFETCH(QString, mes);
+        DatabaseConnection c(m_built.currentDb);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT N7, NOME7, CAST(ORCADA_INICIAL AS VARCHAR(30)), CAST(ORCADA_ATUAL AS VARCHAR(30)), "
+                                      "CAST(MES AS VARCHAR(30)) FROM RECEITA_NIVEL('01.01.2015','31.12.2015') WHERE FICHA = %1")
+                           .arg(ficha)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), n7);
+        QCOMPARE(q.value(1).toString(),
+                 text(c, QStringLiteral("SELECT NOMRE FROM RECTAB WHERE CODRE = '%1'").arg(n7)));
+        QCOMPARE(q.value(2).toString(), inicial);
+        QCOMPARE(q.value(3).toString(), atual);
+        QCOMPARE(q.value(4).toString(), mes);
+        QVERIFY(!q.next());
+    }
+
+    void despesaNivelListsBudgetedFichas()
+    {
+        DatabaseConnection c(m_built.currentDb);
+        const QString nivel = QStringLiteral("DESPESA_NIVEL('01.01.2015','31.12.2015')");
+        QCOMPARE(text(c, QStringLiteral("SELECT CATEC || ' ' || CAST(DOTACAO_ATUAL AS VARCHAR(30)) || ' ' || "
+                                        "CAST(EMPENHADO AS VARCHAR(30)) FROM %1 WHERE FICHA = 101").arg(nivel)),
+                 QStringLiteral("3.1.90.11.00 1230000.00 1150000.00"));
+        // Ficha 114 has no appropriation.
+        QCOMPARE(text(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FICHA = 114").arg(nivel)), QStringLiteral("0"));
+    }
+
+    void movementRestrictedToTheRange_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("liquidations, whole year")
+            << "SELECT COUNT(*) || ' ' || SUM(VADEM) FROM LIQUIDADA('01.01.2015','31.12.2015')" << "42 7369500.00";
+        QTest::newRow("liquidations, first half")
+            << "SELECT COUNT(*) || ' ' || SUM(VADEM) FROM LIQUIDADA('01.01.2015','30.06.2015')" << "23 1466000.00";
+        QTest::newRow("liquidations, next year")
+            << "SELECT COUNT(*) FROM LIQUIDADA('01.01.2016','31.12.2016')" << "0";
+        QTest::newRow("RD liquidation carries its type")
+            << "SELECT PKEMP || ' ' || FICHA || ' ' || VADEM || ' ' || DATAE FROM LIQUIDADA('01.04.2015','30.04.2015') "
+               "WHERE TPEM = 'RD'"
+            << "1022 102 15000.00 2015-04-15";
+        // Ficha 103: one dated payment and one without date.
+        QTest::newRow("payments of a ficha")
+            << "SELECT COUNT(*) || ' ' || SUM(VAPAG) || ' ' || COUNT(DTPAG) FROM VIEWVAPAG WHERE FICHA = 103"
+            << "2 25000.00 1";
+    }
+
+    void movementRestrictedToTheRange()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        DatabaseConnection c(m_built.currentDb);
+        QCOMPARE(text(c, statement), expected);
+    }
+
+    // The counts that stop a generation run are all zero on both exercises.
+    void everyFichaIsRelatedAndClassified_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<QString>("statement");
+        const QString revenue = QStringLiteral(
+            "SELECT COUNT(*) FROM RECDIS INNER JOIN RECTAB ON RECTAB.CODRE=RECDIS.CODRE WHERE (RECDIS.EXTRA='N') "
+            "AND (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510') AND (RECDIS.CONTA_SIOPE IS NULL)");
+        const QString expense = QStringLiteral(
+            "SELECT COUNT(*) FROM DESDIS AS D INNER JOIN DESPESA_NIVEL('01.01.'||(SELECT MEXER FROM CADCLI),"
+            "'31.12.'||(SELECT MEXER FROM CADCLI)) AS A ON D.FICHA = A.FICHA INNER JOIN TABCATEC T ON T.CATEC = A.CATEC "
+            "WHERE (NOT D.EXTRA = 'S') AND (D.FUNCAO LIKE '12%') AND (D.CONTA_SIOPE IS NULL)");
+        const QString deduction = QStringLiteral(
+            "SELECT COUNT(*) FROM RECORC_DEDUCOES D INNER JOIN RECDIS R ON R.FICHA = D.FICHA INNER JOIN RECTAB T ON "
+            "T.CODRE = D.CODRE WHERE (R.EXTRA = 'N') AND (SUBSTRING(D.CODRE_REF FROM 1 FOR 4) = '9510') AND "
+            "(D.CONTA_SIOPE is NULL)");
+        const QString infant = QStringLiteral(
+            "SELECT COUNT(*) FROM DESDIS INNER JOIN TABPROGRAMA ON TABPROGRAMA.PROGRAMA = DESDIS.PROGRAMA INNER JOIN "
+            "TABPROJATIV ON TABPROJATIV.PROJATIV = DESDIS.PROJATIV LEFT JOIN DESPES ON DESDIS.FICHA=DESPES.FICHA LEFT JOIN "
+            "VINCODIGO ON VINCODIGO.VINGRUPO=DESPES.VINGRUPO AND VINCODIGO.VINCODIGO=DESPES.VINCODIGO WHERE "
+            "(DESDIS.CFPRO LIKE '12.365%') AND ((DESDIS.TIPO LIKE 'FM' OR DESDIS.TIPO LIKE 'FO') OR ((DESDIS.TIPO LIKE "
+            "'EI' OR DESDIS.TIPO LIKE 'ED') AND (VINCODIGO.TIPO = 'R' OR VINCODIGO.TIPO IS NULL))) AND "
+            "((DESDIS.EDCRECHE IS NULL) AND (DESDIS.EDPREESCOLA IS NULL))");
+        for (bool following : {false, true}) {
+            const char *year = following ? "following" : "reported";
+            QTest::addRow("%s revenue", year) << following << revenue;
+            QTest::addRow("%s expense", year) << following << expense;
+            QTest::addRow("%s deduction", year) << following << deduction;
+        }
+        QTest::addRow("reported function 365") << false << infant;
+    }
+
+    void everyFichaIsRelatedAndClassified()
+    {
+        QFETCH(bool, following);
+        QFETCH(QString, statement);
+        DatabaseConnection c(following ? m_built.followingDb : m_built.currentDb);
+        QCOMPARE(text(c, statement), QStringLiteral("0"));
+    }
+
+    void codeListsHoldHeadingsAndValidCodes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("accented");
+        QTest::newRow("revenues") << "SIOPE_RECEITA.XML" << "TRANSFERÊNCIAS CORRENTES";
+        QTest::newRow("expenses 2015") << "SIOPE_DESPESA_2015.XML" << "Obrigações Patronais";
+        QTest::newRow("expenses 2014") << "SIOPE_DESPESA_2014.XML" << "Obrigações Patronais";
+    }
+
+    void codeListsHoldHeadingsAndValidCodes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, accented);
+        const QString path = m_built.codeListFolder + file;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>"));
+        QVERIFY(!bytes.contains("encoding"));
+        QStringEncoder encoder("windows-1252");
+        QVERIFY(bytes.contains(QByteArray(encoder.encode(accented))));
+
+        const QList<CodeListRow> rows = readCodeList(path);
+        QVERIFY(!rows.isEmpty());
+        int headings = 0, valid = 0;
+        for (const CodeListRow &r : rows) {
+            QCOMPARE(r.codigo.size(), 11);
+            headings += r.chave.isEmpty() || r.chave == QLatin1String("N");
+            valid += r.chave.startsWith(QLatin1Char('#'));
+        }
+        QVERIFY(headings >= 3);
+        QVERIFY(valid >= 5);
+    }
+
+    // The demo relates a few fichas on purpose to codes the lists do not accept, so the
+    // not-imported lists have rows; every other code is accepted.
+    void demoCodesAgainstTheLists_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("onlyValid");
+        QTest::addColumn<QStringList>("refused");
+        const QString revenue = QStringLiteral(
+            "SELECT CONTA_SIOPE FROM RECDIS WHERE EXTRA = 'N' AND CONTA_SIOPE IS NOT NULL "
+            "UNION SELECT CONTA_SIOPE FROM RECORC_DEDUCOES");
+        const QString expense = QStringLiteral(
+            "SELECT DISTINCT CONTA_SIOPE FROM DESDIS WHERE EXTRA = 'N' AND CONTA_SIOPE IS NOT NULL");
+        QTest::newRow("revenues") << "SIOPE_RECEITA.XML" << revenue << false
+                                  << QStringList{"41990990000", "42114010000", "47210290000", "49722010100"};
+        QTest::newRow("expenses 2015") << "SIOPE_DESPESA_2015.XML" << expense << true
+                                       << QStringList{"33350430000", "33390320000", "33390360000"};
+        QTest::newRow("expenses 2014") << "SIOPE_DESPESA_2014.XML" << expense << true
+                                       << QStringList{"33350430000", "33390360000"};
+    }
+
+    void demoCodesAgainstTheLists()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, statement);
+        QFETCH(bool, onlyValid);
+        QFETCH(QStringList, refused);
+        QSet<QString> accepted;
+        for (const CodeListRow &r : readCodeList(m_built.codeListFolder + file))
+            if (!onlyValid || r.chave.startsWith(QLatin1Char('#')))
+                accepted.insert(r.codigo);
+        QStringList missing;
+        DatabaseConnection c(m_built.currentDb);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(statement));
+        while (q.next())
+            if (!accepted.contains(q.value(0).toString()))
+                missing << q.value(0).toString();
+        missing.sort();
+        QCOMPARE(missing, refused);
+    }
+
+    void accentedTextRoundTrips()
+    {
+        DatabaseConnection c(m_built.currentDb);
+        QCOMPARE(text(c, QStringLiteral("SELECT CLNT1 FROM CADCLI")),
+                 QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
+        const QString message = QStringLiteral("Manutenção às 18h - ç, ã, é, ô, ü");
+        QSqlQuery q(c.db());
+        QVERIFY(q.prepare(QStringLiteral("UPDATE CADCLI SET BLOQMSG = ?")));
+        q.addBindValue(message);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QCOMPARE(text(c, QStringLiteral("SELECT BLOQMSG FROM CADCLI")), message);
+        // WIN1252 has no room for characters outside it.
+        QVERIFY(!q.exec(QStringLiteral("UPDATE CADCLI SET BLOQMSG = '%1'").arg(QChar(0x4E2D))));
+    }
+
+    void dayCareAndPreSchoolTogetherAreRefused()
+    {
+        DatabaseConnection c(m_built.currentDb);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE DESDIS SET EDCRECHE = 'N', EDPREESCOLA = 'S' WHERE FICHA = 104")));
+        QVERIFY(!q.exec(QStringLiteral("UPDATE DESDIS SET EDCRECHE = 'S' WHERE FICHA = 104")));
+        QVERIFY(q.lastError().text().contains(QLatin1String("CHK_DESDIS_CRECHE_PREESCOLA")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE DESDIS SET EDCRECHE = 'S', EDPREESCOLA = 'N' WHERE FICHA = 104")));
+    }
+
+    void scriptSplitting_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("plain") << "A; B;\n  C" << QStringList{"A", "B", "C"};
+        QTest::newRow("terminator in text and comments")
+            << "INSERT INTO T VALUES ('a;b'); -- x;y\nSELECT \"c;\" FROM T /* ; */;"
+            << QStringList{"INSERT INTO T VALUES ('a;b')", "-- x;y\nSELECT \"c;\" FROM T /* ; */"};
+        QTest::newRow("set term")
+            << "SET TERM ^ ;\nCREATE P AS BEGIN X; Y; END^\nSET TERM ; ^\nZ;"
+            << QStringList{"CREATE P AS BEGIN X; Y; END", "Z"};
+        QTest::newRow("comments only") << "-- nothing\n/* here */ ;" << QStringList{};
+    }
+
+    void scriptSplitting()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(splitSqlScript(script), statements);
+    }
+
+    void failuresNameTheirCause()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/x.fdb");
+        createEmptyDatabase(path);
+        DatabaseConnection c(path);
+        try {
+            runSqlScript(c.db(), QStringLiteral("INSERT INTO NOWHERE VALUES ({ANO});"), 2015);
+            QFAIL("a refused statement was accepted");
+        } catch (const SiopeError &e) {
+            QVERIFY(e.message().contains(QLatin1String("INSERT INTO NOWHERE VALUES (2015)")));
+        }
+        QVERIFY_THROWS_EXCEPTION(SiopeError, DatabaseConnection(dir.path() + QStringLiteral("/missing.fdb")));
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(BuildOptions{}));
+    }
+
+    // The bulk data of the benchmarks: sizes, completeness and repeatability.
+    void largeMunicipality()
+    {
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.large = true;
+        const BuiltExercise b = buildExercise(o);
+        DatabaseConnection c(b.currentDb);
+        QCOMPARE(text(c, QStringLiteral("SELECT (SELECT COUNT(*) FROM RECDIS) || ' ' || (SELECT COUNT(*) FROM DESDIS) "
+                                        "|| ' ' || (SELECT COUNT(*) FROM DESPES) || ' ' || (SELECT COUNT(*) FROM DESLIQ) "
+                                        "|| ' ' || (SELECT COUNT(*) FROM DESPAG) FROM RDB$DATABASE")),
+                 QStringLiteral("2022 5037 200041 400042 400042"));
+        // The fixed seed gives the same amounts at every build.
+        QCOMPARE(text(c, QStringLiteral("SELECT CAST(SUM(VADEM) AS VARCHAR(30)) FROM DESPES")), QStringLiteral("2002950736.80"));
+        QCOMPARE(text(c, QStringLiteral("SELECT COUNT(*) FROM DESDIS WHERE FUNCAO = '12' AND CONTA_SIOPE IS NULL "
+                                        "AND FICHA > 20000")),
+                 QStringLiteral("0"));
+        DatabaseConnection next(b.followingDb);
+        QCOMPARE(text(next, QStringLiteral("SELECT COUNT(*) FROM DESORC WHERE FICHA > 20000")), QStringLiteral("5000"));
+        QCOMPARE(text(next, QStringLiteral("SELECT COUNT(*) FROM DESPES")), QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDbBuilder)
+#include "tst_dbbuilder.moc"
