@@ -8,6 +8,8 @@
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
+#include "relations/UEDInfantil.h"
+#include "relations/UVinculo.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -68,7 +70,10 @@ TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &argum
     }
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::SpeedButton1Click);
     connect(ui->spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::spGeraClick);
-    ui->MainMenu1->setVisible(!ui->MainMenu1->actions().isEmpty());
+    connect(ui->SelecioneosVinculosqueDesejaUtilizar1, &QAction::triggered, this,
+            &TfrmPrincipalSIOPE2015::SelecioneosVinculosqueDesejaUtilizar1Click);
+    connect(ui->ConfiguraodaFuno365CrechePrEscola1, &QAction::triggered, this,
+            &TfrmPrincipalSIOPE2015::ConfiguraodaFuno365CrechePrEscola1Click);
 }
 
 TfrmPrincipalSIOPE2015::~TfrmPrincipalSIOPE2015()
@@ -167,6 +172,17 @@ void TfrmPrincipalSIOPE2015::SpeedButton1Click()
         return;
     if (!closeActiveChild())
         AppControl::requestEnd();
+}
+
+void TfrmPrincipalSIOPE2015::SelecioneosVinculosqueDesejaUtilizar1Click()
+{
+    TFrmVinculo FrmVinculo(m_dm, this);
+    FrmVinculo.exec();
+}
+
+void TfrmPrincipalSIOPE2015::ConfiguraodaFuno365CrechePrEscola1Click()
+{
+    TfrmEDInfantil::mostraModal(m_dm, this);
 }
 
 void TfrmPrincipalSIOPE2015::spGeraClick()

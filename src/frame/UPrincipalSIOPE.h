@@ -33,6 +33,8 @@ public:
 public Q_SLOTS:
     void SpeedButton1Click();  // "Sair"
     void spGeraClick();        // "GERAR SIOPE"
+    void SelecioneosVinculosqueDesejaUtilizar1Click();
+    void ConfiguraodaFuno365CrechePrEscola1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

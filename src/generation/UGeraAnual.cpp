@@ -9,6 +9,7 @@
 #include "frame/LocalizaEmpresa.h"
 #include "frame/UAguardeVista.h"
 #include "frame/Udm.h"
+#include "relations/UEDInfantil.h"
 #include "report/DataSetReportSource.h"
 #include "report/RelLog.h"
 #include "report/RelLogDesp.h"
@@ -226,7 +227,7 @@ void TfrmGerarAnual::focaCaminho()
 
 void TfrmGerarAnual::abreFuncao365()
 {
-    // The function 365 classification window is not part of this build yet.
+    TfrmEDInfantil::mostraModal(m_dm, this);
 }
 
 void TfrmGerarAnual::visualizaRelLog(ClientDataSet &cdsLog, const QString &valor1, const QString &valor2,

@@ -1,0 +1,96 @@
+#include "relations/VinculosSiope.h"
+
+#include "frame/Dialogs.h"
+#include "frame/Errors.h"
+#include "frame/Udm.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+const QString VinculosSiope::kMsgSalvos = QStringLiteral("Parâmetros Salvos Com Sucesso!");
+
+namespace {
+
+const QString kTituloAplicacao = QStringLiteral("Gerador de Arquivos - SIOPE");
+constexpr int kTamanhoCodigo = 3;
+
+const char *const kSqlVINCULO =
+    R"(SELECT DISTINCT RECDIS.VINGRUPO, VINGRUPO.VINGRUPONOME FROM RECDIS INNER JOIN VINGRUPO ON VINGRUPO.VINGRUPO = RECDIS.VINGRUPO ORDER BY RECDIS.VINGRUPO)";
+const char *const kSqlAux = R"(SELECT COALESCE(CADCLI.SIOPE_VINCULO,'') AS SIOPE_VINCULO FROM CADCLI)";
+const char *const kSqlGrava = R"(UPDATE CADCLI SET SIOPE_VINCULO = :CODIGOS)";
+const char *const kSqlApaga = R"(UPDATE CADCLI SET SIOPE_VINCULO = NULL)";
+
+QSqlQuery executa(QSqlDatabase db, const char *sql, const QVariantMap &parametros = {})
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromUtf8(sql)))
+        throw SiopeError(query.lastError().text());
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    if (!query.exec())
+        throw SiopeError(query.lastError().text());
+    return query;
+}
+
+} // namespace
+
+VinculosSiope::VinculosSiope(Tdm &dm) : m_dm(dm) {}
+
+QStringList VinculosSiope::grupos()
+{
+    QSqlQuery qrVINCULO = executa(m_dm.Conexao.database(), kSqlVINCULO);
+    QStringList itens;
+    while (qrVINCULO.next())
+        itens << qrVINCULO.value(0).toString() + QStringLiteral(" - ") + qrVINCULO.value(1).toString();
+    if (qrVINCULO.lastError().isValid())
+        throw SiopeError(qrVINCULO.lastError().text());
+    return itens;
+}
+
+QString VinculosSiope::escolhaGravada()
+{
+    QSqlQuery qrAux = executa(m_dm.Conexao.database(), kSqlAux);
+    return qrAux.next() ? qrAux.value(0).toString() : QString();
+}
+
+QString VinculosSiope::codigo(const QString &item)
+{
+    return item.left(kTamanhoCodigo);
+}
+
+QList<bool> VinculosSiope::marcados(const QStringList &itens, const QString &escolha)
+{
+    QList<bool> marcas(itens.size(), false);
+    for (qsizetype inicio = 0; inicio + kTamanhoCodigo <= escolha.size(); inicio += kTamanhoCodigo) {
+        const QString gravado = escolha.mid(inicio, kTamanhoCodigo);
+        for (qsizetype i = 0; i < itens.size(); ++i) {
+            if (codigo(itens.at(i)) == gravado)
+                marcas[i] = true;
+        }
+    }
+    return marcas;
+}
+
+QString VinculosSiope::codigos(const QStringList &itens, const QList<bool> &marcados)
+{
+    QString texto;
+    for (qsizetype i = 0; i < itens.size() && i < marcados.size(); ++i) {
+        if (marcados.at(i))
+            texto += codigo(itens.at(i));
+    }
+    return texto;
+}
+
+void VinculosSiope::salva(const QStringList &itens, const QList<bool> &marcados)
+{
+    const QString escolha = codigos(itens, marcados);
+    if (!escolha.isEmpty())
+        executa(m_dm.Conexao.database(), kSqlGrava, {{QStringLiteral("CODIGOS"), escolha}});
+    dialogs().messageBox(kMsgSalvos, kTituloAplicacao, Dialogs::Icon::None);
+}
+
+void VinculosSiope::apaga()
+{
+    executa(m_dm.Conexao.database(), kSqlApaga);
+}

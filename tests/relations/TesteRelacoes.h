@@ -1,0 +1,93 @@
+#pragma once
+
+// Base of the parameter windows' tests: a program folder whose reported exercise
+// holds nothing but the test's own rows. The database is made once; before each
+// test it is copied back, which is much faster than building it again, and the test
+// gets scripted dialogs and a data module of its own.
+#include "DatabaseBuilder.h"
+#include "common/ScriptedDialogs.h"
+#include "frame/Configuracao.h"
+#include "frame/Errors.h"
+#include "frame/Udm.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The entity's settings row and its body, under every test's own rows.
+inline const char *const kEntidade = R"(
+INSERT INTO CADCLI (CODCLI, CLNT1, MEXER) VALUES (1, 'MUNICÍPIO DE TESTE', '{ANO}');
+INSERT INTO TABEMPRESA (EMPRESA, NOME) VALUES (1, 'PREFEITURA MUNICIPAL');
+)";
+
+class TesteRelacoes : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TesteRelacoes(const char *linhas) : m_linhas(QString::fromUtf8(linhas)) {}
+    ~TesteRelacoes() override { definePastaPrograma(QString()); }
+
+protected:
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<Tdm> dm;
+
+    // Runs one statement on a connection of its own, with the data module's
+    // connection closed meanwhile (schema changes need the database to themselves).
+    void altera(const QString &sql)
+    {
+        dm.reset();
+        {
+            DatabaseConnection banco(m_built.currentDb);
+            banco.exec(sql);
+        }
+        dm = std::make_unique<Tdm>();
+    }
+
+    QString arquivoBanco() const { return m_built.currentDb; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        try {
+            BuildOptions options;
+            options.folder = m_pasta.path();
+            options.year = 2015;
+            // Only the layout and ZEDO.INI: the database is this test's own.
+            options.withCurrent = false;
+            options.withFollowing = false;
+            m_built = buildExercise(options);
+            m_modelo = m_pasta.filePath(QStringLiteral("modelo.fdb"));
+            createEmptyDatabase(m_modelo);
+            DatabaseConnection modelo(m_modelo);
+            runSqlScript(modelo.db(), QString::fromUtf8(kEntidade) + m_linhas, options.year);
+        } catch (const SiopeError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        definePastaPrograma(m_pasta.path() + QLatin1Char('/'));
+    }
+
+    void init()
+    {
+        AppControl::reset();
+        QFile::remove(m_built.currentDb);
+        QVERIFY(QFile::copy(m_modelo, m_built.currentDb));
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dm = std::make_unique<Tdm>();
+    }
+
+    void cleanup()
+    {
+        dm.reset();
+        dialogs.reset();
+    }
+
+private:
+    QString m_linhas;
+    QTemporaryDir m_pasta;
+    BuiltExercise m_built;
+    QString m_modelo;
+};

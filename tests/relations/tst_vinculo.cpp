@@ -1,0 +1,183 @@
+// The funding-link groups window: the groups offered, the ticks read from
+// CADCLI.SIOPE_VINCULO, "&Salvar" and "Apagar Itens Selecionados".
+#include "TesteRelacoes.h"
+#include "relations/UVinculo.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Group 2'5 carries a quote; 301 has no revenue ficha; 999 has no row in VINGRUPO.
+const char *const kLinhas = R"(
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('201', 'SALÁRIO-EDUCAÇÃO');
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('202', 'PROGRAMAS 2 - FNDE 10');
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('204', 'CONVÊNIOS DA EDUCAÇÃO');
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('2''5', 'GRUPO COM APÓSTROFO');
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('301', 'SEM RECEITA');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (1, '1112.02.00.00', 1, '201', '0001');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (2, '1112.04.00.00', 1, '202', '0001');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (3, '1112.05.00.00', 1, '202', '0002');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (4, '1721.01.00.00', 1, '204', '0001');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (5, '1721.02.00.00', 1, '2''5', '0001');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (6, '1721.03.00.00', 1, '999', '0001');
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (7, '1721.04.00.00', 1, NULL, NULL);
+)";
+
+const QStringList kItens = {
+    QStringLiteral("2'5 - GRUPO COM APÓSTROFO"),
+    QStringLiteral("201 - SALÁRIO-EDUCAÇÃO"),
+    QStringLiteral("202 - PROGRAMAS 2 - FNDE 10"),
+    QStringLiteral("204 - CONVÊNIOS DA EDUCAÇÃO"),
+};
+
+const QString kSalvos = QStringLiteral("Parâmetros Salvos Com Sucesso!");
+
+} // namespace
+
+class TstVinculo : public TesteRelacoes
+{
+    Q_OBJECT
+
+public:
+    TstVinculo() : TesteRelacoes(kLinhas) {}
+
+private:
+
+    // The stored value, "<null>" for Null.
+    QString gravado()
+    {
+        DatabaseConnection banco(arquivoBanco());
+        const QVariant v = banco.scalar(QStringLiteral("SELECT SIOPE_VINCULO FROM CADCLI"));
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+
+    // The window shown over a stored choice given as an SQL value.
+    std::unique_ptr<TFrmVinculo> abreSobre(const QString &valorSql)
+    {
+        altera(QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = ") + valorSql);
+        auto janela = std::make_unique<TFrmVinculo>(*dm);
+        janela->show();
+        return janela;
+    }
+
+    static QStringList codigosMarcados(const TFrmVinculo &janela)
+    {
+        QStringList codigos;
+        const QList<bool> marcas = janela.marcados();
+        for (int i = 0; i < marcas.size(); ++i) {
+            if (marcas.at(i))
+                codigos << VinculosSiope::codigo(janela.itens().at(i));
+        }
+        return codigos;
+    }
+
+    static void clica(TFrmVinculo &janela, const char *botao)
+    {
+        auto *b = janela.findChild<QPushButton *>(QString::fromLatin1(botao));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void offersGroupsOfRevenueFichas()
+    {
+        TFrmVinculo janela(*dm);
+        janela.show();
+        QCOMPARE(janela.windowTitle(), QStringLiteral("DESPESAS CUSTEADAS C/ RECURSO VINCULADO/"));
+        QCOMPARE(janela.itens(), kItens);
+        QCOMPARE(janela.marcados(), QList<bool>(kItens.size(), false));
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void ticksFromStoredChoice_data()
+    {
+        QTest::addColumn<QString>("armazenado");
+        QTest::addColumn<QStringList>("marcados");
+        QTest::newRow("201 then 204") << "'201204'" << QStringList({"201", "204"});
+        QTest::newRow("a shorter rest is ignored") << "'20120'" << QStringList({"201"});
+        QTest::newRow("Null") << "NULL" << QStringList();
+        QTest::newRow("empty") << "''" << QStringList();
+        QTest::newRow("a group no longer offered") << "'301202'" << QStringList({"202"});
+        QTest::newRow("the group with a quote") << "'2''5'" << QStringList({"2'5"});
+        QTest::newRow("codes are compared exactly") << "' 201'" << QStringList();
+    }
+
+    void ticksFromStoredChoice()
+    {
+        QFETCH(QString, armazenado);
+        QFETCH(QStringList, marcados);
+        QCOMPARE(codigosMarcados(*abreSobre(armazenado)), marcados);
+    }
+
+    void saveRoundTrip()
+    {
+        {
+            TFrmVinculo janela(*dm);
+            janela.show();
+            janela.marca(0, true);
+            janela.marca(2, true);
+            janela.marca(3, true);
+            clica(janela, "btnOk");
+            QVERIFY(!janela.isVisible());
+            QCOMPARE(janela.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(dialogs->texts(), QStringList({kSalvos}));
+        QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::None);
+        QCOMPARE(gravado(), QStringLiteral("2'5202204"));
+
+        TFrmVinculo outra(*dm);
+        outra.show();
+        QCOMPARE(codigosMarcados(outra), QStringList({"2'5", "202", "204"}));
+    }
+
+    void saveWithNothingTickedKeepsStored()
+    {
+        auto janela = abreSobre(QStringLiteral("'201'"));
+        janela->marca(1, false);
+        clica(*janela, "btnOk");
+        QCOMPARE(dialogs->texts(), QStringList({kSalvos}));
+        QCOMPARE(gravado(), QStringLiteral("201"));
+    }
+
+    void saveDropsCodesNoLongerOffered()
+    {
+        clica(*abreSobre(QStringLiteral("'301201'")), "btnOk");
+        QCOMPARE(gravado(), QStringLiteral("201"));
+    }
+
+    void clearingIsFinalAtOnce()
+    {
+        auto janela = abreSobre(QStringLiteral("'201204'"));
+        clica(*janela, "Button1");
+        QCOMPARE(gravado(), QStringLiteral("<null>"));
+        QCOMPARE(janela->marcados(), QList<bool>(kItens.size(), false));
+        QVERIFY(janela->isVisible());
+        clica(*janela, "BitBtn1");
+        QVERIFY(!janela->isVisible());
+        QCOMPARE(janela->result(), int(QDialog::Rejected));
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(gravado(), QStringLiteral("<null>"));
+    }
+
+    void failedSaveShowsTheErrorInsteadOfSuccess()
+    {
+        altera(QStringLiteral("ALTER TABLE CADCLI ADD CONSTRAINT CHK_TESTE_VINCULO "
+                                     "CHECK (SIOPE_VINCULO IS DISTINCT FROM '204')"));
+        TFrmVinculo janela(*dm);
+        janela.show();
+        janela.marca(3, true);
+        clica(janela, "btnOk");
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::Error);
+        QVERIFY(dialogs->shown[0].text.contains(QStringLiteral("CHK_TESTE_VINCULO")));
+        QVERIFY(janela.isVisible());
+        QCOMPARE(codigosMarcados(janela), QStringList({"204"}));
+        QCOMPARE(gravado(), QStringLiteral("<null>"));
+    }
+};
+
+QTEST_MAIN(TstVinculo)
+#include "tst_vinculo.moc"
