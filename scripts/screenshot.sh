@@ -21,3 +21,11 @@ sleep 4
 mkdir -p "$root/docs"
 DISPLAY=$display import -window root "$root/docs/principal.png"
 echo "$root/docs/principal.png"
+
+# The generation window: "GERAR SIOPE" sits in the group bar at the left.
+if command -v xdotool >/dev/null; then
+    DISPLAY=$display xdotool mousemove 64 120 click 1
+    sleep 2
+    DISPLAY=$display import -window root "$root/docs/geracao.png"
+    echo "$root/docs/geracao.png"
+fi

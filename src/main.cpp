@@ -22,5 +22,7 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
+    if (AppControl::endRequested())
+        return 0;
     return app.exec();
 }

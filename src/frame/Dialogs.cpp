@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 QString Dialogs::captionFor(DlgType type)
 {
@@ -120,7 +121,15 @@ void requestEnd()
 {
     g_endRequested = true;
     // Queued: the handler that asked goes on; the loop ends when it regains control.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            // Outside a running loop exit() would only leave a flag that ends the
+            // next modal loop at once; main() checks the request before exec().
+            if (g_endRequested && QThread::currentThread()->loopLevel() > 0)
+                QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 bool endRequested()

@@ -9,6 +9,7 @@
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
 #include "relations/UEDInfantil.h"
+#include "relations/URelacionar.h"
 #include "relations/UVinculo.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,12 @@ TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &argum
     }
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::SpeedButton1Click);
     connect(ui->spGera, &QToolButton::clicked, this, &TfrmPrincipalSIOPE2015::spGeraClick);
+    connect(ui->RelacionamentodaReceitaAdmDireta1, &QAction::triggered, this,
+            &TfrmPrincipalSIOPE2015::RelacionamentodaReceitaAdmDireta1Click);
+    connect(ui->RelacionamentodaReceitadeDeduoAdmDireta1, &QAction::triggered, this,
+            &TfrmPrincipalSIOPE2015::RelacionamentodaReceitadeDeduoAdmDireta1Click);
+    connect(ui->RelacionamentodaDespesaAdmDireta1, &QAction::triggered, this,
+            &TfrmPrincipalSIOPE2015::RelacionamentodaDespesaAdmDireta1Click);
     connect(ui->SelecioneosVinculosqueDesejaUtilizar1, &QAction::triggered, this,
             &TfrmPrincipalSIOPE2015::SelecioneosVinculosqueDesejaUtilizar1Click);
     connect(ui->ConfiguraodaFuno365CrechePrEscola1, &QAction::triggered, this,
@@ -172,6 +179,21 @@ void TfrmPrincipalSIOPE2015::SpeedButton1Click()
         return;
     if (!closeActiveChild())
         AppControl::requestEnd();
+}
+
+void TfrmPrincipalSIOPE2015::RelacionamentodaReceitaAdmDireta1Click()
+{
+    abreRelacionamento(m_dm, TipoRelacao::Receita, this);
+}
+
+void TfrmPrincipalSIOPE2015::RelacionamentodaReceitadeDeduoAdmDireta1Click()
+{
+    abreRelacionamento(m_dm, TipoRelacao::Deducao, this);
+}
+
+void TfrmPrincipalSIOPE2015::RelacionamentodaDespesaAdmDireta1Click()
+{
+    abreRelacionamento(m_dm, TipoRelacao::Despesa, this);
 }
 
 void TfrmPrincipalSIOPE2015::SelecioneosVinculosqueDesejaUtilizar1Click()

@@ -33,6 +33,9 @@ public:
 public Q_SLOTS:
     void SpeedButton1Click();  // "Sair"
     void spGeraClick();        // "GERAR SIOPE"
+    void RelacionamentodaReceitaAdmDireta1Click();
+    void RelacionamentodaReceitadeDeduoAdmDireta1Click();
+    void RelacionamentodaDespesaAdmDireta1Click();
     void SelecioneosVinculosqueDesejaUtilizar1Click();
     void ConfiguraodaFuno365CrechePrEscola1Click();
 

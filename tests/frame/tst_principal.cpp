@@ -6,7 +6,13 @@
 #include "frame/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -148,6 +154,78 @@ private Q_SLOTS:
         QVERIFY(!AppControl::endRequested());
         w.SpeedButton1Click();
         QVERIFY(AppControl::endRequested());
+    }
+
+    // Each menu item opens its window modally; the relation items open the editor
+    // on their kind only.
+    void menuItemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("janela");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<bool>("botoes");
+        QTest::newRow("revenue") << "Relacionamento da Receita Adm Direta" << "TFRelacionar"
+                                 << "Relacionamento dos Códigos SIOPE [RECEITA]" << true;
+        QTest::newRow("deduction") << "Relacionamento da Receita de Dedução Adm Direta" << "TFRelacionar"
+                                   << "Relacionamento dos Códigos SIOPE [RECEITA DEDUÇÃO]" << false;
+        QTest::newRow("expense") << "Relacionamento da Despesa Adm Direta" << "TFRelacionar"
+                                 << "Relacionamento dos Códigos SIOPE [DESPESA]" << true;
+        QTest::newRow("funding links") << "Selecione os Vinculos que Deseja Utilizar" << "TFrmVinculo" << QString() << false;
+        QTest::newRow("function 365") << "Configuração da Função 365 (Creche/Pré-Escola)" << "TfrmEDInfantil" << QString()
+                                      << false;
+    }
+
+    void menuItemsOpenTheirWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, janela);
+        QFETCH(QString, titulo);
+        QFETCH(bool, botoes);
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv")});
+        shows(w);
+        QAction *action = nullptr;
+        for (QAction *a : w.findChildren<QAction *>()) {
+            if (a->text() == item)
+                action = a;
+        }
+        QVERIFY(action);
+        QString aberta;
+        QString rotulo;
+        bool abaVisivel = true;
+        QList<bool> visiveis;
+        // The windows may handle events while they load, before they are shown: wait for them.
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll.stop();
+            aberta = QString::fromLatin1(modal->metaObject()->className());
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("lblTitulo")))
+                rotulo = label->text();
+            if (auto *tabs = modal->findChild<QTabWidget *>(QStringLiteral("RzPageControlTipo")))
+                abaVisivel = tabs->tabBar()->isVisible();
+            for (const char *b : {"BitRelacionar", "BntExportar", "BntImportar"}) {
+                if (auto *button = modal->findChild<QWidget *>(QLatin1String(b)))
+                    visiveis << !button->isHidden();
+            }
+            modal->close();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        poll.start();
+        action->trigger();
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QCOMPARE(aberta, janela);
+        if (janela == QLatin1String("TFRelacionar")) {
+            QCOMPARE(rotulo, titulo);
+            QVERIFY(!abaVisivel);
+            QCOMPARE(visiveis, (QList<bool>{botoes, botoes, botoes}));
+        }
     }
 
     void entityTableWithoutRowsLeavesPanelsEmpty()

@@ -1,0 +1,35 @@
+#include "relations/TextosRelacao.h"
+
+#include "frame/Dialogs.h"
+
+namespace TextosRelacao {
+
+const QString kAtencao = QStringLiteral("Atenção");
+const QString kArquivoXmlAusente = QStringLiteral(
+    "Vudive está desatualizado! Atualize o Modulo \"Definição das Tabelas\"!\r"
+    "O seguinte erro ocorreu: Arquivo XML não Encontrado");
+const QString kContaTitulo = QStringLiteral("A Conta Relacionada Não Pode Ser Título!");
+const QString kContaNaoDeducao = QStringLiteral("A Conta Relacionada Não é um Conta de Dedução!");
+const QString kDadosSemGravar = QStringLiteral("Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?");
+const QString kSalvoAtual = QStringLiteral("Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]");
+const QString kSalvoSeguinte = QStringLiteral("Alteração Salva Com Sucesso [Anual - Exercicio Anterior]");
+const QString kRegistrosEncontrados = QStringLiteral(" Registro Encontrados...");
+const QString kLegendaAtual = QStringLiteral("Bimestral/Anual - Exercicio Atual - ");
+const QString kLegendaSeguinte = QStringLiteral("Anual - Exercicio Seguinte (Valores Orçados) - ");
+const QString kAutomaticoConcluido = QStringLiteral("Relacionamento Automático Executado com Sucesso!");
+const QString kExportado = QStringLiteral("Exportado Com Sucesso!");
+const QString kImportado = QStringLiteral("Arquivo Importado Com Sucesso!");
+const QString kNenhumaContaNoArquivo = QStringLiteral("Nenhuma Conta Encontrada para Relacionamento no Arquivo!");
+const QString kTituloExportar = QStringLiteral("Exportar Arquivos de Relacionamento");
+const QString kTituloImportar = QStringLiteral("Importar Arquivos de Relacionamento");
+const QString kFiltroArquivos = QStringLiteral("Arquivos de Exportação (*.xml)");
+const QString kAjudaLista = QStringLiteral(
+    "Atulize o Arquivo XML, faça o Download do Módulo:\r\rArquivos Auxiliares (Vudive)\r\rInstale o Aplicativo ");
+const QString kAjudaListaTitulo = QStringLiteral("ATENÇÃO");
+
+void mostraMensagem(const QString &texto)
+{
+    dialogs().messageBox(texto, QStringLiteral("Gerador de Arquivos - SIOPE"), Dialogs::Icon::None);
+}
+
+} // namespace TextosRelacao
