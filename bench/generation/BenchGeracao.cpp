@@ -1,0 +1,152 @@
+// A full generation run (revenues and expenses, all entities) over the large
+// municipality of the database builder: wall time, statements of the expense part
+// and peak memory. Usage: bench_geracao [--folder DIR] (DIR is built when it holds
+// no ZEDO.INI, and reused otherwise).
+#include "DatabaseBuilder.h"
+#include "frame/Configuracao.h"
+#include "frame/Dialogs.h"
+#include "frame/Errors.h"
+#include "frame/Udm.h"
+#include "generation/GeracaoAnual.h"
+#include "generation/ValoresDespesa.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Answers No to every question and keeps the last message.
+class SilentDialogs : public Dialogs
+{
+public:
+    QStringList messages;
+    void messageBox(const QString &text, const QString &, Icon) override { messages << text; }
+    Button askYesNo(const QString &text, const QString &) override
+    {
+        messages << text;
+        return No;
+    }
+    Button messageDlg(const QString &text, DlgType, Buttons) override
+    {
+        messages << text;
+        return Ok;
+    }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+// Prints each block as it completes, with the time since the run began.
+class SilentUi : public GeracaoUi
+{
+public:
+    QString path;
+    GeracaoAnual *run = nullptr;
+    QElapsedTimer clock;
+    int printed = 0;
+    QString caminho() const override { return path; }
+    QString empresa() const override { return {}; }
+    QString nomeEmpresa() const override { return QStringLiteral("MUNICÍPIO GRANDE"); }
+    QString referencia() const override { return QStringLiteral("12 - Dezembro"); }
+    bool exportaReceitas() const override { return true; }
+    bool exportaDespesas() const override { return true; }
+    void atualizaTela() override {}
+    void processaMensagens() override
+    {
+        if (!run)
+            return;
+        const auto &rows = run->lstStatus().rows();
+        for (; printed < rows.size() && rows.at(printed).state != StatusList::SendoPreenchido; ++printed)
+            std::printf("  %8.1f s  %-62s %6s\n", clock.nsecsElapsed() / 1e9, qPrintable(rows.at(printed).caption),
+                        qPrintable(rows.at(printed).ocorrencia));
+    }
+    void mostraAguarde() override {}
+    void liberaAguarde() override {}
+    void focaCaminho() override {}
+    void abreFuncao365() override {}
+    void visualizaRelLog(ClientDataSet &, const QString &, const QString &, const QString &) override {}
+    void visualizaRelLogDesp(ClientDataSet &, const QString &, const QString &) override {}
+};
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int linesOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(f.readAll().count('\n'));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QString folder;
+    std::unique_ptr<QTemporaryDir> temporary;
+    const QStringList args = app.arguments();
+    const int at = int(args.indexOf(QStringLiteral("--folder")));
+    if (at >= 0 && at + 1 < args.size()) {
+        folder = QDir(args.at(at + 1)).absolutePath();
+        QDir().mkpath(folder);
+    } else {
+        temporary = std::make_unique<QTemporaryDir>();
+        folder = temporary->path();
+    }
+
+    try {
+        if (!QFileInfo::exists(folder + QStringLiteral("/ZEDO.INI"))) {
+            BuildOptions o;
+            o.folder = folder;
+            o.year = 2015;
+            o.large = true;
+            QElapsedTimer build;
+            build.start();
+            buildExercise(o);
+            std::printf("%-34s %10.1f s\n", "build large municipality", build.nsecsElapsed() / 1e9);
+        }
+        definePastaPrograma(folder + QLatin1Char('/'));
+
+        SilentDialogs dialogs;
+        defineDialogs(&dialogs);
+        SilentUi ui;
+        ui.path = folder + QStringLiteral("/SIOPE.csv");
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        ui.run = &run;
+
+        const quint64 before = instrucoesDespesa();
+        QElapsedTimer timer;
+        timer.start();
+        ui.clock.start();
+        run.btnGeraArqClick();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        defineDialogs(nullptr);
+
+        std::printf("%-34s %10.1f s\n", "full run (revenues and expenses)", seconds);
+        std::printf("%-34s %10llu\n", "statements of the expense part",
+                    static_cast<unsigned long long>(instrucoesDespesa() - before));
+        std::printf("%-34s %10d\n", "output lines", linesOf(ui.path));
+        std::printf("%-34s %10ld KiB\n", "peak memory (ru_maxrss)", peakKilobytes());
+        std::printf("%-34s %s\n", "final message", qPrintable(dialogs.messages.value(dialogs.messages.size() - 1)));
+    } catch (const SiopeError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
