@@ -11,6 +11,9 @@
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
+#include "report/DataSetReportSource.h"
+#include "report/PdfTexto.h"
+#include "report/RelLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +127,33 @@ private Q_SLOTS:
         QVERIFY(trabalho.isNull(QStringLiteral("VALOR4")));
         QVERIFY(trabalho.locate({QStringLiteral("CODIGO")}, {QStringLiteral("49721010200")}));
         QCOMPARE(trabalho.toDouble(QStringLiteral("VALOR2")), -848400.0);
+    }
+
+    // The report reads what the list file holds: grouped by category, the
+    // deduction's values negative, the group sums in the group header.
+    void relatorioDoArquivoDaLista()
+    {
+        ClientDataSet cdsLog;
+        XmlPacket::load(cdsLog, m_built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML"));
+        cdsLog.setIndexFieldNames(QStringLiteral("CODIGO"));
+        const DataSetReportSource source(cdsLog);
+        RelLog relatorio(source);
+        relatorio.setEntityName(QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
+        relatorio.setValueLabels(QStringLiteral("Previsão Atualizada 2015"), QStringLiteral("Receitas Realizadas 2015"),
+                                 QStringLiteral("Receitas Orçadas 2016"));
+        const QString pdf = m_dir.path() + QStringLiteral("/RelLog.pdf");
+        QVERIFY(relatorio.printToPdf(pdf));
+        const QList<QStringList> paginas = pdfPaginas(pdf);
+        QCOMPARE(paginas.size(), 1);
+        const QString texto = paginas.first().join(QLatin1Char('\n'));
+        QVERIFY(texto.contains(QStringLiteral("Lista das Receitas que Não Foram Importadas para o SIOPE")));
+        QVERIFY(texto.contains(QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS")));
+        QVERIFY(texto.contains(QStringLiteral("Receitas Orçadas 2016")));
+        // Group header of the deductions with its sums, then its one row.
+        QCOMPARE(linhasQueCasam(paginas.first(), QStringLiteral("9 DEDUÇÕES DA RECEITA CORRENTE -500\\.000,00 -470\\.000,00 -520\\.000,00")).size(), 1);
+        QCOMPARE(linhasQueCasam(paginas.first(), QStringLiteral("49722010100 COTA-PARTE DO ICMS -500\\.000,00 -470\\.000,00 -520\\.000,00")).size(), 1);
+        QCOMPARE(linhasQueCasam(paginas.first(), QStringLiteral("2 RECEITA DE CAPITAL 1\\.000\\.000,00 800\\.000,00 500\\.000,00")).size(), 1);
+        QVERIFY(texto.contains(QStringLiteral("Página 1 de 1")));
     }
 
     void filtroPorEntidade()
