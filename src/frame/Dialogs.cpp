@@ -89,7 +89,9 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, initialPath, filter);
+    // The suite's save dialogs replace a file without asking.
+    return QFileDialog::getSaveFileName(m_parent, caption, initialPath, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogs::openFileName(const QString &caption, const QString &initialPath, const QString &filter)
