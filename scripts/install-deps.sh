@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++
     qt6-base-dev libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-utils firebird-dev
-    xvfb imagemagick poppler-utils fonts-dejavu-core
+    xvfb imagemagick poppler-utils fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()
