@@ -1,5 +1,5 @@
 // The entity search and the wait window.
-#include "DatabaseBuilder.h"
+#include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "dataset/DataSetModel.h"
 #include "frame/Configuracao.h"
@@ -20,17 +20,13 @@ class TstJanelas : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    BuiltExercise m_built;
+    std::unique_ptr<DemoFixture> m_demo;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        BuildOptions o;
-        o.folder = m_dir.path();
-        o.year = 2015;
-        m_built = buildExercise(o);
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
     }
 
     void pesquisaListaPorNomeComCoresAlternadas()
@@ -97,16 +93,12 @@ private Q_SLOTS:
 
     void pesquisaComErroMostraOErroEListaVazia()
     {
-        QTemporaryDir dir;
-        BuildOptions o;
-        o.folder = dir.path();
-        o.year = 2015;
-        const BuiltExercise built = buildExercise(o);
+        const DemoFixture alterado;
         {
-            DatabaseConnection db(built.currentDb);
+            DatabaseConnection db(alterado.built.currentDb);
             db.exec(QStringLiteral("ALTER TABLE TABEMPRESA ALTER COLUMN CODAUDESP TO CODAUDESP_ANTIGO"));
         }
-        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        alterado.use();
         {
             ScriptedDialogs dialogs;
             Tdm tdm;
@@ -117,7 +109,7 @@ private Q_SLOTS:
             QVERIFY(w.cdsLocEmpresa.isEmpty());
             QCOMPARE(w.empresa(), QString());
         }
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+        m_demo->use();
     }
 
     void aguardeMostraCursorDeEspera()

@@ -1,6 +1,6 @@
 // The frame of a generation run over builder databases: its ways out, the module
 // settings file, the output file's life and the status list.
-#include "DatabaseBuilder.h"
+#include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Configuracao.h"
@@ -19,11 +19,10 @@ class TstGeracaoAnual : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    BuiltExercise m_built;
+    std::unique_ptr<DemoFixture> m_demo;
 
-    QString saida() const { return m_dir.path() + QStringLiteral("/saida/SIOPE.csv"); }
-    QString settingsPath() const { return m_built.dataFolder + QStringLiteral("DUDEVAZUV.INI"); }
+    QString saida() const { return m_demo->dir.path() + QStringLiteral("/saida/SIOPE.csv"); }
+    QString settingsPath() const { return m_demo->built.dataFolder + QStringLiteral("DUDEVAZUV.INI"); }
 
     static QByteArray conteudo(const QString &path)
     {
@@ -44,12 +43,9 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         defineFormatoDataCurta(QStringLiteral("dd/MM/yyyy"));
-        BuildOptions o;
-        o.folder = m_dir.path();
-        o.year = 2015;
-        m_built = buildExercise(o);
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
-        QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/saida")));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
+        QVERIFY(QDir().mkpath(m_demo->dir.path() + QStringLiteral("/saida")));
     }
 
     void init()
@@ -219,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("linha antiga\r\n");
         old.close();
-        const QString lista = m_built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML");
+        const QString lista = m_demo->built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML");
         QVERIFY(QFile::rename(lista, lista + QStringLiteral(".bak")));
 
         ScriptedDialogs dialogs;
@@ -267,7 +263,7 @@ private Q_SLOTS:
     void exercicioAnteriorA2015UsaALista2014()
     {
         {
-            DatabaseConnection db(m_built.currentDb);
+            DatabaseConnection db(m_demo->built.currentDb);
             db.exec(QStringLiteral("UPDATE CADCLI SET MEXER = '2014'"));
         }
         ScriptedDialogs dialogs;
@@ -279,7 +275,7 @@ private Q_SLOTS:
         GeracaoAnual run(tdm, ui);
         run.btnGeraArqClick();
         {
-            DatabaseConnection db(m_built.currentDb);
+            DatabaseConnection db(m_demo->built.currentDb);
             db.exec(QStringLiteral("UPDATE CADCLI SET MEXER = '2015'"));
         }
         QCOMPARE(run.anoN(), QStringLiteral("2014"));

@@ -3,7 +3,7 @@
 // realized amount of 2015 per SIOPE code (fichas with nothing realized left out),
 // R2 the initial budget of 2016, deductions negative, written without sign. The
 // source descriptions are 60 characters wide, so the IPTU's name is cut.
-#include "DatabaseBuilder.h"
+#include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "dataset/XmlPacket.h"
@@ -45,10 +45,9 @@ class TstGeracaoReceita : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    BuiltExercise m_built;
+    std::unique_ptr<DemoFixture> m_demo;
 
-    QString saida() const { return m_dir.path() + QStringLiteral("/SIOPE.csv"); }
+    QString saida() const { return m_demo->dir.path() + QStringLiteral("/SIOPE.csv"); }
 
     void receitas(ScriptedGeracaoUi &ui, const QString &empresa = QString())
     {
@@ -62,11 +61,8 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         defineFormatoDataCurta(QStringLiteral("dd/MM/yyyy"));
-        BuildOptions o;
-        o.folder = m_dir.path();
-        o.year = 2015;
-        m_built = buildExercise(o);
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
     }
 
     void arquivoDoMunicipioDemo()
@@ -98,7 +94,7 @@ private Q_SLOTS:
 
         // The list holds the codes the revenue list lacks (a heading row counts as known).
         ClientDataSet lista;
-        XmlPacket::load(lista, m_built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML"));
+        XmlPacket::load(lista, m_demo->built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML"));
         lista.setIndexFieldNames(QStringLiteral("CODIGO"));
         QStringList linhas;
         for (lista.first(); !lista.eof(); lista.next()) {
@@ -118,7 +114,7 @@ private Q_SLOTS:
         // The work file keeps the rows as the blocks left them: a code first met in
         // the following exercise has no values of the reported one.
         ClientDataSet trabalho;
-        XmlPacket::load(trabalho, m_built.dataFolder + QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML"));
+        XmlPacket::load(trabalho, m_demo->built.dataFolder + QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML"));
         QCOMPARE(trabalho.rowCount(), 21);
         QVERIFY(trabalho.locate({QStringLiteral("CODIGO")}, {QStringLiteral("41112043100")}));
         QVERIFY(trabalho.isNull(QStringLiteral("VALOR1")));
@@ -134,14 +130,14 @@ private Q_SLOTS:
     void relatorioDoArquivoDaLista()
     {
         ClientDataSet cdsLog;
-        XmlPacket::load(cdsLog, m_built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML"));
+        XmlPacket::load(cdsLog, m_demo->built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML"));
         cdsLog.setIndexFieldNames(QStringLiteral("CODIGO"));
         const DataSetReportSource source(cdsLog);
         RelLog relatorio(source);
         relatorio.setEntityName(QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
         relatorio.setValueLabels(QStringLiteral("Previsão Atualizada 2015"), QStringLiteral("Receitas Realizadas 2015"),
                                  QStringLiteral("Receitas Orçadas 2016"));
-        const QString pdf = m_dir.path() + QStringLiteral("/RelLog.pdf");
+        const QString pdf = m_demo->dir.path() + QStringLiteral("/RelLog.pdf");
         QVERIFY(relatorio.printToPdf(pdf));
         const QList<QStringList> paginas = pdfPaginas(pdf);
         QCOMPARE(paginas.size(), 1);
@@ -185,7 +181,7 @@ private Q_SLOTS:
         run.btnGeraArqClick();
         QCOMPARE(dialogs.texts(), (QStringList{kPergunta, kSucesso}));
         QVERIFY(!ui.events.contains(QStringLiteral("rellog")));
-        QVERIFY(QFile::exists(m_built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML")));
+        QVERIFY(QFile::exists(m_demo->built.dataFolder + QStringLiteral("REC_NAO_CSV_SIOPE.XML")));
     }
 
     void entidadeSemReceitas()
@@ -206,21 +202,17 @@ private Q_SLOTS:
 
     void exercicioSemMovimentoAindaGeraOSeguinte()
     {
-        QTemporaryDir dir;
-        BuildOptions o;
-        o.folder = dir.path();
-        o.year = 2015;
-        const BuiltExercise built = buildExercise(o);
+        const DemoFixture vazio;
         {
-            DatabaseConnection db(built.currentDb);
+            DatabaseConnection db(vazio.built.currentDb);
             db.exec(QStringLiteral("DELETE FROM RECEIT"));
             db.exec(QStringLiteral("DELETE FROM RECORC_DEDUCOES"));
         }
-        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        vazio.use();
         ScriptedDialogs dialogs;
         dialogs.answers << Dialogs::No;
         ScriptedGeracaoUi ui;
-        ui.edCaminho = dir.path() + QStringLiteral("/SIOPE.csv");
+        ui.edCaminho = vazio.path(QStringLiteral("SIOPE.csv"));
         ui.chDespesas = false;
         {
             Tdm tdm;
@@ -229,8 +221,8 @@ private Q_SLOTS:
             QCOMPARE(estados(run).value(0), QStringLiteral("Balancete da Receita - Exercicio 2015|3|"));
             QCOMPARE(estados(run).value(1), QStringLiteral("Balancete da Receita - Exercicio 2016|1|21"));
         }
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
-        const QByteArray arquivo = conteudo(dir.path() + QStringLiteral("/SIOPE.csv"));
+        m_demo->use();
+        const QByteArray arquivo = conteudo(vazio.path(QStringLiteral("SIOPE.csv")));
         QVERIFY(arquivo.contains("V;1;1;4.11.12.02.00.00;IMPOSTO SOBRE A PROPRIEDADE PREDIAL E TERRITORIAL URBANA - I;0,00;0,00;550000,00\r\n"));
         QCOMPARE(dialogs.texts().last(), kSucesso);
     }

@@ -1,6 +1,6 @@
 // The generation window over the demo databases: settings shown again, the entity
 // search, the status list rows and the frame's commands during a run.
-#include "DatabaseBuilder.h"
+#include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
@@ -21,27 +21,23 @@ class TstUGeraAnual : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    BuiltExercise m_built;
+    std::unique_ptr<DemoFixture> m_demo;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         defineFormatoDataCurta(QStringLiteral("dd/MM/yyyy"));
-        BuildOptions o;
-        o.folder = m_dir.path();
-        o.year = 2015;
-        m_built = buildExercise(o);
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
     }
 
     void primeiraVezSemSettingsDepoisComOsDaUltimaExecucao()
     {
-        QFile::remove(m_built.dataFolder + QStringLiteral("DUDEVAZUV.INI"));
+        QFile::remove(m_demo->built.dataFolder + QStringLiteral("DUDEVAZUV.INI"));
         ScriptedDialogs dialogs;
         Tdm tdm;
-        const QString caminho = m_dir.path() + QStringLiteral("/SIOPE.csv");
+        const QString caminho = m_demo->dir.path() + QStringLiteral("/SIOPE.csv");
         {
             TfrmGerarAnual w(tdm);
             w.show();
@@ -99,7 +95,7 @@ private Q_SLOTS:
         Tdm tdm;
         TfrmGerarAnual w(tdm);
         w.show();
-        w.form()->edCaminho->setText(m_dir.path() + QStringLiteral("/SIOPE.csv"));
+        w.form()->edCaminho->setText(m_demo->dir.path() + QStringLiteral("/SIOPE.csv"));
         w.form()->edEmpresa->setText(QString());
         w.form()->chDespesas->setChecked(false);
         w.btnGeraArqClick();
@@ -128,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(area->subWindowList().size(), 1);
         QPointer<TfrmGerarAnual> geracao = qobject_cast<TfrmGerarAnual *>(area->subWindowList().first()->widget());
         QVERIFY(geracao);
-        geracao->form()->edCaminho->setText(m_dir.path() + QStringLiteral("/SIOPE.csv"));
+        geracao->form()->edCaminho->setText(m_demo->dir.path() + QStringLiteral("/SIOPE.csv"));
         geracao->form()->chDespesas->setChecked(false);
 
         bool tentou = false;

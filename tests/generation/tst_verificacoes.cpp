@@ -1,6 +1,6 @@
 // The seven counts before a run: each stops it with its own warning, in order,
 // and a complete demo database lets the run go on.
-#include "DatabaseBuilder.h"
+#include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Configuracao.h"
@@ -15,22 +15,18 @@ class TstVerificacoes : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    BuiltExercise m_built;
+    std::unique_ptr<DemoFixture> m_demo;
 
     QString banco(const QString &exercicio) const
     {
-        return exercicio == QLatin1String("N") ? m_built.currentDb : m_built.followingDb;
+        return exercicio == QLatin1String("N") ? m_demo->built.currentDb : m_demo->built.followingDb;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        BuildOptions o;
-        o.folder = m_dir.path();
-        o.year = 2015;
-        m_built = buildExercise(o);
-        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
     }
 
     void contagens_data()
@@ -99,7 +95,7 @@ private Q_SLOTS:
 
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
-        ui.edCaminho = m_dir.path() + QStringLiteral("/SIOPE.csv");
+        ui.edCaminho = m_demo->dir.path() + QStringLiteral("/SIOPE.csv");
         ui.edEmpresa = QStringLiteral("3");  // the counts ignore the entity and the ticks
         ui.chReceitas = false;
         ui.chDespesas = false;
