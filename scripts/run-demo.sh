@@ -16,4 +16,6 @@ if [ ! -f "$demo/ZEDO.INI" ] || [ "${REBUILD_DEMO:-0}" = 1 ]; then
 fi
 cp "$build/src/DUDEV_AZUV8" "$demo/DUDEV_AZUV8"
 cd "$demo"
+# Values follow the regional settings; the demo municipality is Brazilian.
+export LANG=${SIOPE_LANG:-pt_BR.UTF-8}
 exec "$demo/DUDEV_AZUV8" qv "${USER:-$(id -un)}"

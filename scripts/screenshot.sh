@@ -15,7 +15,7 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$prog" "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
-(cd "$demo" && DISPLAY=$display QT_QPA_PLATFORM=xcb "$demo/DUDEV_AZUV8" qv "${USER:-$(id -un)}" >/dev/null 2>&1) &
+(cd "$demo" && LANG=pt_BR.UTF-8 DISPLAY=$display QT_QPA_PLATFORM=xcb "$demo/DUDEV_AZUV8" qv "${USER:-$(id -un)}" >/dev/null 2>&1) &
 prog=$!
 sleep 4
 mkdir -p "$root/docs"

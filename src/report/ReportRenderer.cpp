@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 #include <QSet>
 
@@ -288,6 +289,9 @@ void previewReport(const ReportDefinition &definition, const ReportDataSource &s
     // The preview paints again whenever the user changes the page setup or prints.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&renderer](QPrinter *target) { renderer.render(target); });
+    // Without a window manager "maximised" means nothing: take the screen outright.
+    if (const QScreen *screen = dialog.screen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }
