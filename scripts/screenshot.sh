@@ -22,10 +22,19 @@ mkdir -p "$root/docs"
 DISPLAY=$display import -window root "$root/docs/principal.png"
 echo "$root/docs/principal.png"
 
-# The generation window: "GERAR SIOPE" sits in the group bar at the left.
+# A whole run in the generation window: "GERAR SIOPE" in the group bar, the output
+# path, "Gerar Arquivos", "Não" to both report questions, then the final message.
 if command -v xdotool >/dev/null; then
-    DISPLAY=$display xdotool mousemove 64 120 click 1
+    export DISPLAY=$display
+    xdotool mousemove 64 140 click 1
     sleep 2
-    DISPLAY=$display import -window root "$root/docs/geracao.png"
+    xdotool mousemove 600 168 click 1 key ctrl+a type "$demo/SIOPE.csv"
+    xdotool mousemove 1200 757 click 1
+    sleep 8
+    xdotool key Escape
+    sleep 4
+    xdotool key Escape
+    sleep 2
+    import -window root "$root/docs/geracao.png"
     echo "$root/docs/geracao.png"
 fi
