@@ -24,15 +24,6 @@ QString &pastaProgramaDefinida()
     return folder;
 }
 
-// Only "a" to "z" change, as in the suite's upper-case conversion.
-QString maiusculasAscii(QString text)
-{
-    for (QChar &c : text)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return text;
-}
-
 // The name of fileName as it is spelt in folder: the suite writes ZEDO.INI,
 // Zedo.ini and zedo.ini for the same file. Empty when there is none.
 QString nomeNoDisco(const QString &folder, const QString &fileName)
@@ -258,6 +249,14 @@ QString tabelaLocal(const Zedo &z, const QString &code)
 }
 
 } // namespace
+
+QString maiusculasAscii(QString text)
+{
+    for (QChar &c : text)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
+}
 
 QString pastaPrograma()
 {

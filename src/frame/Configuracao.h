@@ -31,3 +31,6 @@ QString RetornaCaminho(const QString &code);
 // The text-to-integer conversion used where a year is counted; throws SiopeError
 // "'<text>' não é um valor inteiro válido" for anything that is not a whole number.
 int converteInteiro(const QString &text);
+
+// The suite's upper-case conversion: only "a" to "z" change; accented letters stay.
+QString maiusculasAscii(QString text);

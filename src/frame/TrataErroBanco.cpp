@@ -138,11 +138,7 @@ bool mostraBloqueio(const QString &mensagem)
 
 QString maiusculasErro(const QString &mensagem)
 {
-    QString texto = mensagem;
-    for (QChar &c : texto)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return texto;
+    return maiusculasAscii(mensagem);
 }
 
 QString ExtraiTrechoErro(const QString &mensagem, qsizetype posicao)
