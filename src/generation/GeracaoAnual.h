@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/ClientDataSet.h"
+#include "generation/FonteValoresDespesa.h"
 #include "generation/StatusList.h"
 
 #include <QString>
@@ -61,6 +62,11 @@ public:
 
     bool emExecucao() const { return m_emExecucao; }
     bool gerou() const { return m_gerou; }
+
+    // How the expense part finds the values of its fichas: read once and answered in
+    // memory (the default), or by the statements per ficha, kept for comparison.
+    void setModoValores(ModoValores modo) { m_modoValores = modo; }
+    ModoValores modoValores() const { return m_modoValores; }
 
     StatusList &lstStatus() { return m_status; }
     const Gauge &GParte() const { return m_parte; }
@@ -141,6 +147,7 @@ private:
     bool m_emExecucao = false;
     bool m_gerou = false;
     bool m_aguardeAberto = false;
+    ModoValores m_modoValores = ModoValores::Memoria;
     QString m_anoN;
     QString m_anoN1;
     QString m_listaDespesa;

@@ -6,6 +6,7 @@
 #include "frame/Errors.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
+#include "generation/ValoresDespesaMemoria.h"
 
 const QString PlanilhasDespesa::kArquivoTrabalho = QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML");
 
@@ -112,9 +113,15 @@ QString fichaDaLinha(const ClientDataSet &fonte)
 }
 }
 
-PlanilhasDespesa::PlanilhasDespesa(GeracaoAnual &run) : m_run(run), m_valores(run.dm())
+PlanilhasDespesa::PlanilhasDespesa(GeracaoAnual &run) : m_run(run)
 {
+    if (run.modoValores() == ModoValores::PorFicha)
+        m_valores = std::make_unique<ValoresDespesa>(run.dm());
+    else
+        m_valores = std::make_unique<ValoresDespesaMemoria>(run.dm());
 }
+
+PlanilhasDespesa::~PlanilhasDespesa() = default;
 
 QString PlanilhasDespesa::vinculosReceitaVinculada()
 {
@@ -125,14 +132,14 @@ void PlanilhasDespesa::PREENCHE_DESPESA(const QString &PREFIXO, const QString &P
                                         const QString &TIPO, const QString &FUNCAO, const QString &SUBFUNCAO,
                                         const QString &FILTRO_365)
 {
-    m_valores.novaChamada();
+    m_valores->novaChamada();
     const QString filtroA = condicaoFiltro365(QStringLiteral("A"), FILTRO_365);
     const QString filtroD = condicaoFiltro365(QStringLiteral("D"), FILTRO_365);
     const QString empresaA = condicaoEmpresa(QStringLiteral("A"), EMPRESA);
     const QString empresaO = condicaoEmpresa(QStringLiteral("O"), EMPRESA);
     const QString funcao = dobraAspas(FUNCAO);
     const QString subfuncao = dobraAspas(SUBFUNCAO);
-    const QString vinculosAtu = m_valores.LISTA_VINCULOS_ATU(vinculosReceitaVinculada());
+    const QString vinculosAtu = m_valores->LISTA_VINCULOS_ATU(vinculosReceitaVinculada());
 
     Chamada c;
     c.PREFIXO = PREFIXO;
@@ -143,12 +150,23 @@ void PlanilhasDespesa::PREENCHE_DESPESA(const QString &PREFIXO, const QString &P
                + QStringLiteral("') ") + txt(kDespesaAtuSubfuncao) + subfuncao + QStringLiteral("') ") + empresaA
                + filtroA + txt(kDespesaAtuVinculos) + vinculosAtu + QStringLiteral(")) ") + txt(kAgrupaFicha)
                + txt(kOrdenaFicha);
-    c.extraDotacao = filtroA + QStringLiteral(" AND ((A.VINGRUPO||A.VINCODIGO) NOT IN (") + vinculosAtu
-                     + QStringLiteral(")) ");
-    c.extraLiquidadoPago = filtroA + QStringLiteral(" AND ((C.VINGRUPO||C.VINCODIGO) NOT IN (") + vinculosAtu
-                           + QStringLiteral(")) ");
+    c.exercicio.tipos = TIPO;
+    c.exercicio.funcao = FUNCAO;
+    c.exercicio.subfuncao = SUBFUNCAO;
+    c.exercicio.EMPRESA = EMPRESA;
+    c.exercicio.filtro365 = FILTRO_365;
+    c.exercicio.fora = vinculosAtu;
+    c.valores.dotacao.sql = filtroA + QStringLiteral(" AND ((A.VINGRUPO||A.VINCODIGO) NOT IN (") + vinculosAtu
+                            + QStringLiteral(")) ");
+    c.valores.dotacao.fora = vinculosAtu;
+    c.valores.dotacao.filtro365 = FILTRO_365;
+    c.valores.liquidadoPago.sql = filtroA + QStringLiteral(" AND ((C.VINGRUPO||C.VINCODIGO) NOT IN (") + vinculosAtu
+                                  + QStringLiteral(")) ");
+    c.valores.liquidadoPago.vinculoDoEmpenho = true;
+    c.valores.liquidadoPago.fora = vinculosAtu;
+    c.valores.liquidadoPago.filtro365 = FILTRO_365;
     c.sqlSeg = [=, this] {
-        const QString vinculosSeg = m_valores.LISTA_VINCULOS_SEG(vinculosReceitaVinculada());
+        const QString vinculosSeg = m_valores->LISTA_VINCULOS_SEG(vinculosReceitaVinculada());
         return txt(kDespesaSeg) + TIPO + QStringLiteral(")) ") + txt(kDespesaSegFuncao) + funcao
                + QStringLiteral("') ") + txt(kDespesaSegSubfuncao) + subfuncao + QStringLiteral("') ")
                + txt(kDespesaSegVinculos) + vinculosSeg + QStringLiteral(")) ") + empresaO + filtroD
@@ -161,20 +179,27 @@ void PlanilhasDespesa::PREENCHE_DESPESA_QSE_OP(const QString &PREFIXO, const QSt
                                                const QString &EMPRESA, const QString &VINCULOS,
                                                const QString & /*FILTRO_365*/)
 {
-    m_valores.novaChamada();
+    m_valores->novaChamada();
     const QString empresaA = condicaoEmpresa(QStringLiteral("A"), EMPRESA);
     const QString empresaO = condicaoEmpresa(QStringLiteral("O"), EMPRESA);
-    const QString vinculosAtu = m_valores.LISTA_VINCULOS_ATU(VINCULOS);
+    const QString vinculosAtu = m_valores->LISTA_VINCULOS_ATU(VINCULOS);
 
     Chamada c;
     c.PREFIXO = PREFIXO;
     c.PLANILHA = PLANILHA;
     c.EMPRESA = EMPRESA;
     c.sqlAtu = txt(kEducacaoAtu) + txt(kQseOpAtu) + vinculosAtu + QStringLiteral(")) ") + empresaA + txt(kAgrupaFicha) + txt(kOrdenaFicha);
-    c.extraDotacao = txt(kQseOpExtra) + vinculosAtu + QStringLiteral("))");
-    c.extraLiquidadoPago = c.extraDotacao;
+    c.exercicio.tipos = QStringLiteral("'EF','EI','ED'");
+    c.exercicio.funcao = QStringLiteral("12");
+    c.exercicio.EMPRESA = EMPRESA;
+    c.exercicio.dentro = vinculosAtu;
+    c.exercicio.somaEmDouble = true;
+    c.valores.dotacao.sql = txt(kQseOpExtra) + vinculosAtu + QStringLiteral("))");
+    c.valores.dotacao.educacao = true;
+    c.valores.dotacao.dentro = vinculosAtu;
+    c.valores.liquidadoPago = c.valores.dotacao;
     c.sqlSeg = [=, this] {
-        return txt(kQseOpSeg) + m_valores.LISTA_VINCULOS_SEG(VINCULOS) + QStringLiteral("))") + empresaO
+        return txt(kQseOpSeg) + m_valores->LISTA_VINCULOS_SEG(VINCULOS) + QStringLiteral("))") + empresaO
                + txt(kAgrupaCodigo);
     };
     preenche(c);
@@ -185,7 +210,7 @@ void PlanilhasDespesa::PREENCHE_DESPESA_VICULADA(const QString &PREFIXO, const Q
                                                  const QString &SUBFUNCAO, const QString &SQL_OUTROS,
                                                  const QString &FILTRO_365)
 {
-    m_valores.novaChamada();
+    m_valores->novaChamada();
     const QString filtroA = condicaoFiltro365(QStringLiteral("A"), FILTRO_365);
     const QString filtroD = condicaoFiltro365(QStringLiteral("D"), FILTRO_365);
     const QString empresaA = condicaoEmpresa(QStringLiteral("A"), EMPRESA);
@@ -194,13 +219,13 @@ void PlanilhasDespesa::PREENCHE_DESPESA_VICULADA(const QString &PREFIXO, const Q
     QString outrosAtu;
     QString outrosSeg;
     if (!SQL_OUTROS.isEmpty()) {
-        outrosAtu = m_valores.LISTA_VINCULOS_ATU(SQL_OUTROS);
-        outrosSeg = m_valores.LISTA_VINCULOS_SEG(SQL_OUTROS);
+        outrosAtu = m_valores->LISTA_VINCULOS_ATU(SQL_OUTROS);
+        outrosSeg = m_valores->LISTA_VINCULOS_SEG(SQL_OUTROS);
     }
     auto exclusao = [&](const QString &alias, const QString &lista) {
         return SQL_OUTROS.isEmpty() ? QString() : exclusaoOutros(alias, lista);
     };
-    const QString vinculosAtu = m_valores.LISTA_VINCULOS_ATU(SQL_VINCULOS);
+    const QString vinculosAtu = m_valores->LISTA_VINCULOS_ATU(SQL_VINCULOS);
 
     Chamada c;
     c.PREFIXO = PREFIXO;
@@ -209,14 +234,29 @@ void PlanilhasDespesa::PREENCHE_DESPESA_VICULADA(const QString &PREFIXO, const Q
     c.sqlAtu = txt(kEducacaoAtu) + txt(kVinculadaAtu) + subfuncao + QStringLiteral("') ") + txt(kVinculadaAtuMes)
                + txt(kVinculadaAtuVinculos) + vinculosAtu + QStringLiteral(")) ") + exclusao(QStringLiteral("D"), outrosAtu)
                + empresaA + filtroA + txt(kAgrupaFicha) + txt(kOrdenaFicha);
-    c.extraDotacao = QStringLiteral(" AND ((A.VINGRUPO||A.VINCODIGO) IN(") + vinculosAtu + QStringLiteral(")) ")
-                     + exclusao(QStringLiteral("A"), outrosAtu) + filtroA;
-    c.extraLiquidadoPago = QStringLiteral(" AND ((C.VINGRUPO||C.VINCODIGO) IN(") + vinculosAtu
-                           + QStringLiteral(")) ") + exclusao(QStringLiteral("C"), outrosAtu) + filtroA;
+    c.exercicio.tipos = QStringLiteral("'EF','EI','ED'");
+    c.exercicio.funcao = QStringLiteral("12");
+    c.exercicio.subfuncao = SUBFUNCAO;
+    c.exercicio.EMPRESA = EMPRESA;
+    c.exercicio.filtro365 = FILTRO_365;
+    c.exercicio.dentro = vinculosAtu;
+    c.exercicio.fora = SQL_OUTROS.isEmpty() ? QString() : outrosAtu;
+    c.exercicio.somaEmDouble = true;
+    c.valores.dotacao.sql = QStringLiteral(" AND ((A.VINGRUPO||A.VINCODIGO) IN(") + vinculosAtu
+                            + QStringLiteral(")) ") + exclusao(QStringLiteral("A"), outrosAtu) + filtroA;
+    c.valores.dotacao.dentro = vinculosAtu;
+    c.valores.dotacao.fora = c.exercicio.fora;
+    c.valores.dotacao.filtro365 = FILTRO_365;
+    c.valores.liquidadoPago.sql = QStringLiteral(" AND ((C.VINGRUPO||C.VINCODIGO) IN(") + vinculosAtu
+                                  + QStringLiteral(")) ") + exclusao(QStringLiteral("C"), outrosAtu) + filtroA;
+    c.valores.liquidadoPago.vinculoDoEmpenho = true;
+    c.valores.liquidadoPago.dentro = c.valores.dotacao.dentro;
+    c.valores.liquidadoPago.fora = c.valores.dotacao.fora;
+    c.valores.liquidadoPago.filtro365 = FILTRO_365;
     const QString exclusaoSeg = exclusao(QStringLiteral("D"), outrosSeg);
     c.sqlSeg = [=, this] {
         return txt(kVinculadaSeg) + subfuncao + QStringLiteral("')") + txt(kVinculadaSegVinculos)
-               + m_valores.LISTA_VINCULOS_SEG(SQL_VINCULOS) + QStringLiteral(")) ") + exclusaoSeg + empresaO
+               + m_valores->LISTA_VINCULOS_SEG(SQL_VINCULOS) + QStringLiteral(")) ") + exclusaoSeg + empresaO
                + filtroD + txt(kAgrupaCodigo);
     };
     preenche(c);
@@ -244,10 +284,12 @@ void PlanilhasDespesa::novaLinha(const Chamada &c, const ClientDataSet &fonte)
 
 void PlanilhasDespesa::somaExercicio(const Chamada &c)
 {
-    SqlProvider provider(m_run.dm().Conexao.database());
-    provider.setReadOnly(true);
-    provider.open(cdsDESPESA_ATU, c.sqlAtu);
-    contaInstrucaoDespesa();
+    if (!m_valores->linhasDoExercicio(c.exercicio, cdsDESPESA_ATU)) {
+        SqlProvider provider(m_run.dm().Conexao.database());
+        provider.setReadOnly(true);
+        provider.open(cdsDESPESA_ATU, c.sqlAtu);
+        contaInstrucaoDespesa();
+    }
     if (cdsDESPESA_ATU.isEmpty())
         return;
 
@@ -260,25 +302,23 @@ void PlanilhasDespesa::somaExercicio(const Chamada &c)
         const QString ficha = fichaDaLinha(cdsDESPESA_ATU);
         const QString codigo = cdsDESPESA_ATU.text(QStringLiteral("CODIGO"));
         const QString cfpro = cdsDESPESA_ATU.text(QStringLiteral("CFPRO"));
-        const double dotacao = m_valores.CALCULA_DOTACAO_ATUALIZADA(c.EMPRESA, ficha, codigo, cfpro, c.extraDotacao);
-        const double liquidado = m_valores.CALCULA_LIQUIDADO(c.EMPRESA, ficha, codigo, cfpro, c.extraLiquidadoPago);
-        const double pago = m_valores.CALCULA_PAGO(c.EMPRESA, ficha, codigo, cfpro, c.extraLiquidadoPago);
+        const ValoresFicha v = m_valores->valores(c.EMPRESA, ficha, codigo, cfpro, c.valores);
         const double empenhado = cdsDESPESA_ATU.toDouble(QStringLiteral("DESPESA_EMPENHADA"));
 
         const int pos = trabalho.find({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
         if (pos >= 0) {
             trabalho.setPosition(pos);
             trabalho.edit();
-            acumula(trabalho, QStringLiteral("VALOR1"), dotacao);
+            acumula(trabalho, QStringLiteral("VALOR1"), v.dotacao);
             acumula(trabalho, QStringLiteral("VALOR2"), empenhado);
-            acumula(trabalho, QStringLiteral("VALOR3"), liquidado);
-            acumula(trabalho, QStringLiteral("VALOR4"), pago);
+            acumula(trabalho, QStringLiteral("VALOR3"), v.liquidado);
+            acumula(trabalho, QStringLiteral("VALOR4"), v.pago);
         } else {
             novaLinha(c, cdsDESPESA_ATU);
-            trabalho.setValue(QStringLiteral("VALOR1"), dotacao);
+            trabalho.setValue(QStringLiteral("VALOR1"), v.dotacao);
             trabalho.setValue(QStringLiteral("VALOR2"), empenhado);
-            trabalho.setValue(QStringLiteral("VALOR3"), liquidado);
-            trabalho.setValue(QStringLiteral("VALOR4"), pago);
+            trabalho.setValue(QStringLiteral("VALOR3"), v.liquidado);
+            trabalho.setValue(QStringLiteral("VALOR4"), v.pago);
         }
         trabalho.post();
         m_run.ui().atualizaTela();

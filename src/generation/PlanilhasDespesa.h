@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class GeracaoAnual;
 
@@ -16,11 +17,15 @@ class GeracaoAnual;
 //
 // Parameters are texts; an empty text is a parameter not given. EMPRESA is an
 // entity code (a whole number) or blank for all entities. The funding-link lists
-// of a call are read once per call.
+// of a call are read once per call, or once per run when the values come from memory.
+//
+// The values of the fichas come from the run's choice (GeracaoAnual::modoValores()):
+// read once per run and answered in memory, or by statements per ficha.
 class PlanilhasDespesa
 {
 public:
     explicit PlanilhasDespesa(GeracaoAnual &run);
+    ~PlanilhasDespesa();
 
     // The budget-line types, function and sub-function named, without the
     // commitments funded by linked revenues.
@@ -53,8 +58,8 @@ private:
         QString EMPRESA;
         QString subfuncaoFixa;  // SUBFUNCAO of new work rows; empty: the source row's
         QString sqlAtu;
-        QString extraDotacao;
-        QString extraLiquidadoPago;
+        ConsultaExercicio exercicio;  // the same statement spelled out
+        CondicoesValores valores;
         std::function<QString()> sqlSeg;  // built after the year-N rows are summed
     };
 
@@ -64,5 +69,5 @@ private:
     void novaLinha(const Chamada &c, const ClientDataSet &fonte);
 
     GeracaoAnual &m_run;
-    ValoresDespesa m_valores;
+    std::unique_ptr<FonteValoresDespesa> m_valores;
 };

@@ -180,6 +180,16 @@ double ValoresDespesa::CALCULA_PAGO(const QString &EMPRESA, const QString &FICHA
     return valor(sql, QStringLiteral("DESPESA_PAGA"));
 }
 
+ValoresFicha ValoresDespesa::valores(const QString &EMPRESA, const QString &FICHA, const QString &CODIGO,
+                                     const QString &CFPRO, const CondicoesValores &condicoes)
+{
+    ValoresFicha v;
+    v.dotacao = CALCULA_DOTACAO_ATUALIZADA(EMPRESA, FICHA, CODIGO, CFPRO, condicoes.dotacao.sql);
+    v.liquidado = CALCULA_LIQUIDADO(EMPRESA, FICHA, CODIGO, CFPRO, condicoes.liquidadoPago.sql);
+    v.pago = CALCULA_PAGO(EMPRESA, FICHA, CODIGO, CFPRO, condicoes.liquidadoPago.sql);
+    return v;
+}
+
 bool ValoresDespesa::exclusaoRD()
 {
     if (!m_exclusaoRD) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/ClientDataSet.h"
+#include "generation/FonteValoresDespesa.h"
 
 #include <QString>
 
@@ -34,13 +35,13 @@ QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement);
 // The PARAMEDU setting and the execution mode are read at their first use and
 // kept until novaChamada(): a sheet call asks for them once per ficha, and
 // neither changes during a run once the default row of PARAMORC exists.
-class ValoresDespesa
+class ValoresDespesa : public FonteValoresDespesa
 {
 public:
     explicit ValoresDespesa(Tdm &dm);
 
     // Forgets the PARAMEDU setting and the execution mode read so far.
-    void novaChamada();
+    void novaChamada() override;
 
     double CALCULA_DOTACAO_ATUALIZADA(const QString &EMPRESA, const QString &FICHA, const QString &CODIGO,
                                       const QString &CFPRO, const QString &condicaoExtra);
@@ -54,14 +55,21 @@ public:
     bool EXECUCAO_POR_MODALIDADE();
 
     // The first column of the statement's rows as "'a','b'", or "''" without rows.
-    QString LISTA_VINCULOS_ATU(const QString &statement);
-    QString LISTA_VINCULOS_SEG(const QString &statement);
+    QString LISTA_VINCULOS_ATU(const QString &statement) override;
+    QString LISTA_VINCULOS_SEG(const QString &statement) override;
+
+    // The three values by their statements, with the SQL texts of the conditions.
+    ValoresFicha valores(const QString &EMPRESA, const QString &FICHA, const QString &CODIGO, const QString &CFPRO,
+                         const CondicoesValores &condicoes) override;
+
+    // Whether the RD commitments are left out (PARAMEDU) and whether the budget runs
+    // by modality, as the liquidated and paid values read them.
+    bool exclusaoRD();
+    bool porModalidade();
 
     ClientDataSet cdsPARAMORC_ATU;
 
 private:
-    bool exclusaoRD();
-    bool porModalidade();
     QString listaVinculos(ExerciseConnection &conexao, const QString &statement);
     double valor(const QString &statement, const QString &field);
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Tdm;
+
+// Firebird compares texts as if the shorter one were padded with blanks: two texts
+// are equal for it when they are equal without their trailing blanks.
+QString semBrancosFinais(QString texto);
+
+// What the year-N statements and the value statements of the expense sheets read in
+// the reported exercise, read once per run, each part when it is first asked for:
+// the fichas with their categories, appropriations and dated appropriation changes;
+// every commitment; the dated liquidations of the year and the dated payments summed
+// per ficha and commitment. Amounts of the movement are kept in whole cents.
+class MovimentoDespesa
+{
+public:
+    explicit MovimentoDespesa(Tdm &dm);
+
+    // A row of DESDIS with its category. Columns the statements compare with "=" or
+    // IN come without trailing blanks ("Igual"); the others come as stored.
+    struct Ficha
+    {
+        std::optional<qint64> empresa;
+        std::optional<QString> funcao;
+        std::optional<QString> subfuncao;
+        std::optional<QString> conta;
+        std::optional<QString> cfpro;
+        bool temCategoria = false;  // A.CATEC is a row of TABCATEC
+        std::optional<QString> nome;  // its NOME
+        std::optional<QString> funcaoIgual;
+        std::optional<QString> subfuncaoIgual;
+        std::optional<QString> tipo;
+        std::optional<QString> extra;
+        std::optional<QString> vinculo;  // VINGRUPO||VINCODIGO; none when either is Null
+        std::optional<QString> creche;
+        std::optional<QString> preEscola;
+    };
+
+    struct Fichas
+    {
+        QHash<qint64, Ficha> fichas;
+        // CAST(COALESCE(SUM(...),0) AS DOUBLE PRECISION) per ficha, as the updated
+        // appropriation reads them for one ficha.
+        QHash<qint64, double> dotacoes;
+        QHash<qint64, double> atualizacoes;
+    };
+
+    // The dated commitments of one ficha with one link, summed.
+    struct Empenhado
+    {
+        std::optional<QString> vinculo;  // without trailing blanks
+        qint64 centavos = 0;
+    };
+    using Empenhados = QHash<qint64, std::vector<Empenhado>>;
+
+    // Liquidations or payments of one ficha (B.FICHA) whose commitments have one
+    // ficha and one link: all of them, and those the RD condition keeps.
+    struct Grupo
+    {
+        qint64 fichaEmpenho = 0;
+        std::optional<QString> vinculo;  // the commitment's, without trailing blanks
+        qint64 centavos = 0;
+        qint64 centavosSemRD = 0;
+    };
+    using Grupos = QHash<qint64, std::vector<Grupo>>;
+
+    const Fichas &fichas();
+    const Empenhados &empenhados();
+    // The liquidations of LIQUIDADA('01.01.<ano>','31.12.<ano>'); ano as pasted there.
+    const Grupos &liquidacoes(const QString &ano);
+    const Grupos &pagamentos();
+
+private:
+    struct Empenho
+    {
+        qint64 ficha = 0;
+        std::optional<qint64> pkempa;
+        std::optional<QString> vinculo;
+        bool tipoForaDoRD = false;  // NOT C.TPEM = 'RD'
+    };
+
+    void leEmpenhos();
+    // "C.PKEMPA NOT IN (SELECT PKEMP FROM DESPES WHERE DESPES.TPEM='RD')"
+    bool origemForaDoRD(const Empenho &c) const;
+    const Empenho *empenho(const QVariant &pkemp) const;
+    void soma(Grupos &grupos, qint64 ficha, const Empenho &c, qint64 centavos, bool semRD) const;
+
+    Tdm &m_dm;
+    std::optional<Fichas> m_fichas;
+    bool m_empenhosLidos = false;
+    QHash<qint64, Empenho> m_empenhos;  // by PKEMP
+    QSet<qint64> m_rd;                  // PKEMP of the commitments of type RD
+    Empenhados m_empenhados;
+    std::optional<Grupos> m_liquidacoes;
+    std::optional<Grupos> m_pagamentos;
+};
