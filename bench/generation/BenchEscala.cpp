@@ -304,7 +304,7 @@ int main(int argc, char **argv)
         }
         const bool comReferencia = !args.contains(QStringLiteral("--sem-referencia"));
 
-        std::printf("machine: %d cores; Firebird runs one statement at a time on one database\n",
+        std::printf("machine: %d cores\n",
                     QThread::idealThreadCount());
         if (!QFileInfo::exists(folder + QStringLiteral("/ZEDO.INI"))) {
             BuildOptions o;

@@ -8,19 +8,25 @@
 #include <algorithm>
 
 namespace {
+// A ficha without a category is kept and marked: the statements' join with TABCATEC drops it.
 const char *const kFichas =
     "SELECT A.FICHA, A.EMPRESA, A.FUNCAO, A.SUBFUNCAO, A.CONTA_SIOPE, A.CFPRO, T.CATEC, T.NOME, A.TIPO, A.EXTRA, "
     "(A.VINGRUPO||A.VINCODIGO) AS VINCULO, A.EDCRECHE, A.EDPREESCOLA FROM DESDIS A "
     "LEFT JOIN TABCATEC T ON T.CATEC = A.CATEC";
+// Per ficha, as the updated appropriation sums them for one ficha.
 const char *const kDotacoes =
     "SELECT O.FICHA, CAST(COALESCE(SUM(O.DOTAC),0) AS DOUBLE PRECISION) AS DOTACAO_INICIAL FROM DESORC O "
     "INNER JOIN DESDIS A ON A.FICHA = O.FICHA GROUP BY O.FICHA";
 const char *const kAtualizacoes =
     "SELECT S.FICHA, CAST(COALESCE(SUM(S.VALOR),0) AS DOUBLE PRECISION) AS ATUALIZACAO FROM DESALD S "
     "INNER JOIN DESDIS A ON A.FICHA = S.FICHA WHERE (EXTRACT(MONTH FROM S.DTLAN) <=12) GROUP BY S.FICHA";
+// Every commitment, as C of the value statements and, when dated, as P or D of the
+// year-N statements. Amounts in whole cents, which add up exactly.
 const char *const kEmpenhos =
     "SELECT C.PKEMP, C.FICHA, (C.VINGRUPO||C.VINCODIGO) AS VINCULO, C.PKEMPA, C.TPEM, "
     "CAST(C.VADEM * 100 AS BIGINT) AS CENTAVOS, IIF(EXTRACT(MONTH FROM C.DATAE) <= 12, 1, 0) AS DATADO FROM DESPES C";
+// Per ficha and commitment; the commitment's link and origin come from kEmpenhos. The
+// liquidations keep the type LIQUIDADA gives, which their RD condition tests.
 const char *const kLiquidacoes =
     "SELECT B.FICHA, B.PKEMP, B.TPEM, CAST(SUM(B.VADEM) * 100 AS BIGINT) AS CENTAVOS "
     "FROM LIQUIDADA('01.01.%1','31.12.%1') B WHERE (EXTRACT(MONTH FROM B.DATAE) <=12) "
@@ -34,7 +40,7 @@ std::optional<QString> texto(const QVariant &v)
     return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
 }
 
-std::optional<QString> igual(const QVariant &v)
+std::optional<QString> paraComparar(const QVariant &v)
 {
     return v.isNull() ? std::nullopt : std::optional<QString>(semBrancosFinais(v.toString()));
 }
@@ -77,13 +83,14 @@ const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
             f.cfpro = texto(q.value(5));
             f.temCategoria = !q.value(6).isNull();
             f.nome = texto(q.value(7));
-            f.funcaoIgual = igual(q.value(2));
-            f.subfuncaoIgual = igual(q.value(3));
-            f.tipo = igual(q.value(8));
-            f.extra = igual(q.value(9));
-            f.vinculo = igual(q.value(10));
-            f.creche = igual(q.value(11));
-            f.preEscola = igual(q.value(12));
+            f.funcaoIgual = paraComparar(q.value(2));
+            f.subfuncaoIgual = paraComparar(q.value(3));
+            f.contaIgual = paraComparar(q.value(4));
+            f.tipo = paraComparar(q.value(8));
+            f.extra = paraComparar(q.value(9));
+            f.vinculo = paraComparar(q.value(10));
+            f.creche = paraComparar(q.value(11));
+            f.preEscola = paraComparar(q.value(12));
             lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
         }
     }
@@ -106,7 +113,7 @@ void MovimentoDespesa::leEmpenhos()
         const qint64 pkemp = q.value(0).toLongLong();
         Empenho e;
         e.ficha = q.value(1).toLongLong();
-        if (const std::optional<QString> v = igual(q.value(2)))
+        if (const std::optional<QString> v = paraComparar(q.value(2)))
             e.vinculo = *vinculos.insert(*v, *v);
         if (!q.value(3).isNull())
             e.pkempa = q.value(3).toLongLong();

@@ -36,6 +36,7 @@ public:
         std::optional<QString> nome;  // its NOME
         std::optional<QString> funcaoIgual;
         std::optional<QString> subfuncaoIgual;
+        std::optional<QString> contaIgual;
         std::optional<QString> tipo;
         std::optional<QString> extra;
         std::optional<QString> vinculo;  // VINGRUPO||VINCODIGO; none when either is Null

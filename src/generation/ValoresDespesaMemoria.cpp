@@ -102,15 +102,14 @@ int comparaChave(const std::optional<QString> &a, const std::optional<QString> &
 // How the database orders two rows of "ORDER BY A.SUBFUNCAO, A.CONTA_SIOPE". Its sort
 // compares whole sort records by 32-bit words: first the two keys, then the Null flags
 // of the other columns, which put a Null CFPRO (then CONTA_SIOPE, then NOME) after a
-// given one, then the sum as a 64-bit integer of cents, low word first. Rows still
-// equal are ordered by the rest of the record, which is not modelled: 0 then.
+// given one, then the sum, a 64-bit integer of cents also where the statement casts it
+// to double afterwards, low word first. Rows still equal are ordered by the rest of
+// the record, which is not modelled: 0 then, and the statement itself runs.
 int comparaLinhas(const Linha &l, const Linha &r)
 {
     if (const int c = comparaChave(l.a->subfuncaoIgual, r.a->subfuncaoIgual))
         return c;
-    const std::optional<QString> contaL = l.a->conta ? std::optional(semBrancosFinais(*l.a->conta)) : std::nullopt;
-    const std::optional<QString> contaR = r.a->conta ? std::optional(semBrancosFinais(*r.a->conta)) : std::nullopt;
-    if (const int c = comparaChave(contaL, contaR))
+    if (const int c = comparaChave(l.a->contaIgual, r.a->contaIgual))
         return c;
     for (auto nulo : {&MovimentoDespesa::Ficha::cfpro, &MovimentoDespesa::Ficha::conta, &MovimentoDespesa::Ficha::nome}) {
         const bool nl = !(l.a->*nulo);

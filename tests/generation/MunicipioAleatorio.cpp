@@ -246,6 +246,54 @@ MunicipioAleatorio municipioAleatorio(quint32 semente, int ano, const Cenario &c
                        .arg(p)
                        .arg(s.valor(), s.data(ano, 5));
     }
+    // Rows the random ones may miss, away from the twins' sheet. Sheet 189 meets a
+    // sum of 2^32 + 7 cents and one of 100 cents under a code of their own (the
+    // database orders the first before the second), a ficha without code and
+    // appropriation, and a code with a trailing blank whose smaller sum comes before
+    // the same code without it. Sheet 372 meets link 202||01 of a ficha, which the
+    // revenue side lists as 202||"01 ".
+    const QString insereCanto = QStringLiteral(
+        "INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, PROGRAMA, PROJATIV, CFPRO, CATEC, ELEMENTO, TIPO, "
+        "EXTRA, VINGRUPO, VINCODIGO, CONTA_SIOPE, EDCRECHE, EDPREESCOLA) VALUES (%1, 1, '12', '%2', '0004', "
+        "'2010', '12.%2.0004.2010', '%3', NULL, '%4', 'N', '%5', '%6', %7, NULL, NULL)");
+    const struct
+    {
+        int ficha;
+        const char *subfuncao;
+        const char *categoria;
+        const char *tipo;
+        const char *vinculo[2];
+        const char *codigo;
+        qint64 centavos;
+    } cantos[] = {
+        {901, "362", "4.4.90.52.00", "EF", {"101", "0001"}, "'33190130000'", (qint64(1) << 32) + 7},
+        {902, "362", "3.3.90.30.00", "EF", {"101", "0001"}, "'33190130000'", 100},
+        {903, "361", "3.3.90.39.00", "ED", {"202", "01"}, "'33390390000'", 123456},
+        {904, "362", "3.3.90.39.00", "EF", {"101", "0001"}, "NULL", 654321},
+        {905, "362", "3.3.90.36.00", "EF", {"101", "0001"}, "'33390300000 '", 50},
+        {906, "362", "3.3.90.30.00", "EF", {"101", "0001"}, "'33390300000'", 5000},
+    };
+    for (const auto &c : cantos) {
+        const QString ficha = insereCanto.arg(c.ficha)
+                                  .arg(QLatin1String(c.subfuncao), QLatin1String(c.categoria), QLatin1String(c.tipo),
+                                       QLatin1String(c.vinculo[0]), QLatin1String(c.vinculo[1]),
+                                       QLatin1String(c.codigo));
+        m.atual << ficha << QStringLiteral("INSERT INTO DESPES (PKEMP, FICHA, TPEM, VADEM, DATAE) VALUES (%1, %2, "
+                                           "'OR', %3, '%4-05-05')")
+                                .arg(900000 + c.ficha)
+                                .arg(c.ficha)
+                                .arg(Sorteio::emReais(c.centavos))
+                                .arg(ano);
+        if (c.ficha != 904) {
+            m.atual << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1000.00)").arg(c.ficha);
+            m.seguinte << ficha << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1100.00)").arg(c.ficha);
+        }
+    }
+    for (QStringList *exercicio : {&m.atual, &m.seguinte})
+        *exercicio << QStringLiteral("INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, EXTRA, VINGRUPO, VINCODIGO, "
+                                     "CONTA_SIOPE, VLPREV) VALUES (910, '1721.35.02.00', 3, 'N', '202', '01 ', "
+                                     "'41721350200', 5000.00)");
+
     // Without any RD commitment the RD condition keeps every commitment, those
     // without an origin too.
     if (cenario.semRD)
