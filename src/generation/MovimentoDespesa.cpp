@@ -94,7 +94,8 @@ const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
             lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
         }
     }
-    for (auto [statement, somas] : {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
+    for (auto [statement, somas] :
+         {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
         QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement));
         while (q.next())
             somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());

@@ -78,6 +78,19 @@ QString lista(Cache &cache, const QString &statement, Le le)
     return *it;
 }
 
+// "NOT A.EXTRA = 'S'": a Null EXTRA fails it.
+bool naoExtra(const MovimentoDespesa::Ficha &a)
+{
+    return a.extra && !igual(a.extra, QLatin1String("S"));
+}
+
+// "A.<filtro365> = 'S'"; the sheet queries take only the two function 365 columns as the flag.
+bool marcada(const QString &filtro365, const MovimentoDespesa::Ficha &a)
+{
+    return filtro365.isEmpty()
+           || igual(filtro365 == QLatin1String("EDCRECHE") ? a.creche : a.preEscola, QLatin1String("S"));
+}
+
 bool soAscii(const std::optional<QString> &texto)
 {
     return !texto || std::all_of(texto->cbegin(), texto->cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -111,7 +124,8 @@ int comparaLinhas(const Linha &l, const Linha &r)
         return c;
     if (const int c = comparaChave(l.a->contaIgual, r.a->contaIgual))
         return c;
-    for (auto nulo : {&MovimentoDespesa::Ficha::cfpro, &MovimentoDespesa::Ficha::conta, &MovimentoDespesa::Ficha::nome}) {
+    using Ficha = MovimentoDespesa::Ficha;
+    for (auto nulo : {&Ficha::cfpro, &Ficha::conta, &Ficha::nome}) {
         const bool nl = !(l.a->*nulo);
         const bool nr = !(r.a->*nulo);
         if (nl != nr)
@@ -165,16 +179,12 @@ bool ValoresDespesaMemoria::passaVinculo(const QString &dentro, const QString &f
 bool ValoresDespesaMemoria::passa(const CondicaoValor &condicao, const Ficha &a, const std::optional<QString> &vinculo,
                                   const std::optional<qint64> &empresa)
 {
-    if (empresa && a.empresa != empresa)
-        return false;
-    // The sheet queries take only the two function 365 columns as the flag.
-    if (!condicao.filtro365.isEmpty()
-        && !igual(condicao.filtro365 == QLatin1String("EDCRECHE") ? a.creche : a.preEscola, QLatin1String("S")))
+    if ((empresa && a.empresa != empresa) || !marcada(condicao.filtro365, a))
         return false;
     if (condicao.educacao) {
         const bool tipo = igual(a.tipo, QLatin1String("EF")) || igual(a.tipo, QLatin1String("EI"))
                           || igual(a.tipo, QLatin1String("ED"));
-        if (!tipo || !a.extra || igual(a.extra, QLatin1String("S")) || !igual(a.funcaoIgual, QLatin1String("12")))
+        if (!tipo || !naoExtra(a) || !igual(a.funcaoIgual, QLatin1String("12")))
             return false;
     }
     return passaVinculo(condicao.dentro, condicao.fora, vinculo);
@@ -193,12 +203,9 @@ bool ValoresDespesaMemoria::linhasDoExercicio(const ConsultaExercicio &consulta,
     std::vector<Linha> encontradas;
     for (auto e = empenhados.cbegin(); e != empenhados.cend(); ++e) {
         const auto a = fichas.constFind(e.key());
-        if (a == fichas.cend() || !a->temCategoria || !a->extra || igual(a->extra, QLatin1String("S"))
-            || !a->tipo || !tipos.contains(*a->tipo) || a->funcaoIgual != funcao
-            || (subfuncao && a->subfuncaoIgual != subfuncao) || (empresa && a->empresa != empresa))
-            continue;
-        if (!consulta.filtro365.isEmpty()
-            && !igual(consulta.filtro365 == QLatin1String("EDCRECHE") ? a->creche : a->preEscola, QLatin1String("S")))
+        if (a == fichas.cend() || !a->temCategoria || !naoExtra(*a) || !a->tipo || !tipos.contains(*a->tipo)
+            || a->funcaoIgual != funcao || (subfuncao && a->subfuncaoIgual != subfuncao)
+            || (empresa && a->empresa != empresa) || !marcada(consulta.filtro365, *a))
             continue;
         bool algum = false;
         qint64 centavos = 0;

@@ -166,8 +166,8 @@ MunicipioAleatorio municipioAleatorio(quint32 semente, int ano, const Cenario &c
         }
         const QString insereFicha =
             QStringLiteral("INSERT INTO DESDIS (FICHA, EMPRESA, FUNCAO, SUBFUNCAO, PROGRAMA, PROJATIV, CFPRO, CATEC, "
-                           "ELEMENTO, TIPO, EXTRA, VINGRUPO, VINCODIGO, CONTA_SIOPE, EDCRECHE, EDPREESCOLA) VALUES (%1, "
-                           "%2, '%3', '%4', '0004', '2010', %5, '%6', %7, '%8', %9, %10, %11, %12, %13)")
+                           "ELEMENTO, TIPO, EXTRA, VINGRUPO, VINCODIGO, CONTA_SIOPE, EDCRECHE, EDPREESCOLA) "
+                           "VALUES (%1, %2, '%3', '%4', '0004', '2010', %5, '%6', %7, '%8', %9, %10, %11, %12, %13)")
                 .arg(ficha)
                 .arg(1 + s.ate(4))
                 .arg(funcao, subfuncao, cfpro, QLatin1String(s.chance(10) ? kCategoriaAusente : s.um(kCategorias)),
@@ -286,7 +286,8 @@ MunicipioAleatorio municipioAleatorio(quint32 semente, int ano, const Cenario &c
                                 .arg(ano);
         if (c.ficha != 904) {
             m.atual << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1000.00)").arg(c.ficha);
-            m.seguinte << ficha << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1100.00)").arg(c.ficha);
+            m.seguinte << ficha
+                       << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1100.00)").arg(c.ficha);
         }
     }
     for (QStringList *exercicio : {&m.atual, &m.seguinte})
