@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../common/SilentDialogs.h"
+
 #include <sys/resource.h>
 
 #include <cmath>
@@ -65,17 +67,6 @@ const Leitura kPiso[] = {
      "SELECT B.FICHA, C.VINGRUPO, C.VINCODIGO, SUM(B.VAPAG) FROM VIEWVAPAG B "
      "INNER JOIN DESPES C ON C.PKEMP = B.PKEMP WHERE EXTRACT(MONTH FROM B.DTPAG) <= 12 "
      "GROUP BY B.FICHA, C.VINGRUPO, C.VINCODIGO"},
-};
-
-// Answers No to every question.
-class SilentDialogs : public Dialogs
-{
-public:
-    void messageBox(const QString &, const QString &, Icon) override {}
-    Button askYesNo(const QString &, const QString &) override { return No; }
-    Button messageDlg(const QString &, DlgType, Buttons) override { return Ok; }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
 };
 
 class SilentUi : public GeracaoUi

@@ -17,32 +17,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "../common/SilentDialogs.h"
+
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-// Answers No to every question and keeps the last message.
-class SilentDialogs : public Dialogs
-{
-public:
-    QStringList messages;
-    void messageBox(const QString &text, const QString &, Icon) override { messages << text; }
-    Button askYesNo(const QString &text, const QString &) override
-    {
-        messages << text;
-        return No;
-    }
-    Button messageDlg(const QString &text, DlgType, Buttons) override
-    {
-        messages << text;
-        return Ok;
-    }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-};
 
 // Prints each block as it completes, with the time since the run began.
 class SilentUi : public GeracaoUi

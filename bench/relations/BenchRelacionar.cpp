@@ -17,29 +17,11 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include "../common/SilentDialogs.h"
+
 #include <functional>
 
 namespace {
-
-// The boxes of a run answered at once, so that nothing waits for a user.
-class DialogosSilenciosos : public Dialogs
-{
-public:
-    QStringList textos;
-    void messageBox(const QString &text, const QString &, Icon) override { textos << text; }
-    Button askYesNo(const QString &text, const QString &) override
-    {
-        textos << text;
-        return No;
-    }
-    Button messageDlg(const QString &text, DlgType, Buttons) override
-    {
-        textos << text;
-        return Ok;
-    }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-};
 
 double cronometra(const char *oQue, const std::function<void()> &trabalho)
 {
@@ -87,7 +69,7 @@ int main(int argc, char **argv)
     const int fichas = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
     const QString imagem = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    DialogosSilenciosos dialogos;
+    SilentDialogs dialogos;
     defineDialogs(&dialogos);
     QTemporaryDir pasta;
     try {
@@ -145,7 +127,7 @@ int main(int argc, char **argv)
         if (!imagem.isEmpty())
             janela.grab().save(imagem);
         cronometra("save the relation", [&] { janela.relacionamento().btnOKClick(); });
-        std::printf("messages: %s\n", qPrintable(dialogos.textos.join(QStringLiteral(" | "))));
+        std::printf("messages: %s\n", qPrintable(dialogos.messages.join(QStringLiteral(" | "))));
         janela.hide();
     } catch (const SiopeError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
