@@ -346,7 +346,9 @@ END^
 
 -- Expense fichas budgeted (with at least one appropriation), with their classification
 -- and the values of the period. DOTACAO_ATUAL follows the suite's rule: appropriations
--- less the changes of the period.
+-- less the changes of the period. Each movement table is read once, in storage order
+-- (liquidations and payments through their commitment), and summed by ficha: asked
+-- ficha by ficha the same sums jump across the whole movement once per ficha.
 CREATE PROCEDURE DESPESA_NIVEL (DATAINI DATE, DATAFIM DATE)
 RETURNS (
     FICHA           INTEGER,
@@ -367,30 +369,39 @@ RETURNS (
 AS
 BEGIN
     FOR SELECT D.FICHA, D.EMPRESA, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, D.PROJATIV,
-               D.CFPRO, D.CATEC, D.TIPO, SUM(O.DOTAC)
-          FROM DESDIS D
-          INNER JOIN DESORC O ON O.FICHA = D.FICHA
-         GROUP BY D.FICHA, D.EMPRESA, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, D.PROJATIV,
-                  D.CFPRO, D.CATEC, D.TIPO
+               D.CFPRO, D.CATEC, D.TIPO, M.DOTACAO, M.ALTERACOES, M.EMPENHADO, M.LIQUIDADO, M.PAGO
+          FROM (SELECT V.FICHA, SUM(V.DOTACAO) AS DOTACAO,
+                       COALESCE(SUM(V.ALTERACAO), 0) AS ALTERACOES,
+                       COALESCE(SUM(V.EMPENHO), 0) AS EMPENHADO,
+                       COALESCE(SUM(V.LIQUIDACAO), 0) AS LIQUIDADO,
+                       COALESCE(SUM(V.PAGAMENTO), 0) AS PAGO,
+                       MAX(V.ORCADA) AS ORCADA
+                  FROM (SELECT O.FICHA, O.DOTAC AS DOTACAO, CAST(NULL AS NUMERIC(15,2)) AS ALTERACAO,
+                               CAST(NULL AS NUMERIC(15,2)) AS EMPENHO, CAST(NULL AS NUMERIC(15,2)) AS LIQUIDACAO,
+                               CAST(NULL AS NUMERIC(15,2)) AS PAGAMENTO, 1 AS ORCADA
+                          FROM DESORC O
+                        UNION ALL
+                        SELECT S.FICHA, NULL, S.VALOR, NULL, NULL, NULL, 0
+                          FROM DESALD S
+                         WHERE S.DTLAN BETWEEN :DATAINI AND :DATAFIM
+                        UNION ALL
+                        SELECT E.FICHA, NULL, NULL,
+                               IIF(E.DATAE BETWEEN :DATAINI AND :DATAFIM, E.VADEM, NULL),
+                               (SELECT SUM(L.VALOR) FROM DESLIQ L
+                                 WHERE L.PKEMP = E.PKEMP AND L.DATAL BETWEEN :DATAINI AND :DATAFIM),
+                               (SELECT SUM(P.VALOR) FROM DESPAG P
+                                 WHERE P.PKEMP = E.PKEMP AND P.DTPAG BETWEEN :DATAINI AND :DATAFIM),
+                               0
+                          FROM DESPES E) V
+                 GROUP BY V.FICHA) M
+          INNER JOIN DESDIS D ON D.FICHA = M.FICHA
+         WHERE M.ORCADA = 1
+         ORDER BY D.FICHA
           INTO :FICHA, :EMPRESA, :FUNCAO, :SUBFUNCAO, :PROGRAMA, :PROJATIV,
-               :CFPRO, :CATEC, :TIPO, :DOTACAO_INICIAL
+               :CFPRO, :CATEC, :TIPO, :DOTACAO_INICIAL, :ALTERACOES, :EMPENHADO, :LIQUIDADO, :PAGO
     DO
     BEGIN
-        SELECT COALESCE(SUM(S.VALOR), 0) FROM DESALD S
-         WHERE S.FICHA = :FICHA AND S.DTLAN BETWEEN :DATAINI AND :DATAFIM
-          INTO :ALTERACOES;
         DOTACAO_ATUAL = DOTACAO_INICIAL - ALTERACOES;
-        SELECT COALESCE(SUM(E.VADEM), 0) FROM DESPES E
-         WHERE E.FICHA = :FICHA AND E.DATAE BETWEEN :DATAINI AND :DATAFIM
-          INTO :EMPENHADO;
-        SELECT COALESCE(SUM(L.VALOR), 0) FROM DESPES E
-         INNER JOIN DESLIQ L ON L.PKEMP = E.PKEMP
-         WHERE E.FICHA = :FICHA AND L.DATAL BETWEEN :DATAINI AND :DATAFIM
-          INTO :LIQUIDADO;
-        SELECT COALESCE(SUM(P.VALOR), 0) FROM DESPES E
-         INNER JOIN DESPAG P ON P.PKEMP = E.PKEMP
-         WHERE E.FICHA = :FICHA AND P.DTPAG BETWEEN :DATAINI AND :DATAFIM
-          INTO :PAGO;
         SUSPEND;
     END
 END^

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -190,6 +191,81 @@ private Q_SLOTS:
                  QStringLiteral("3.1.90.11.00 1230000.00 1150000.00"));
         // Ficha 114 has no appropriation.
         QCOMPARE(text(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FICHA = 114").arg(nivel)), QStringLiteral("0"));
+    }
+
+    // The procedure sums each movement table in one pass; asked ficha by ficha, as below,
+    // the values must be the same, over ranges that cut the movement and with the
+    // movement's awkward rows: a liquidation and a payment of a commitment dated outside
+    // the range, rows without date, a second appropriation and a change on a ficha without
+    // appropriation.
+    void despesaNivelAgreesWithFichaByFicha_data()
+    {
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("fim");
+        QTest::newRow("whole year") << "01.01.2015" << "31.12.2015";
+        QTest::newRow("first half") << "01.01.2015" << "30.06.2015";
+        QTest::newRow("one month") << "01.04.2015" << "30.04.2015";
+        QTest::newRow("next year") << "01.01.2016" << "31.12.2016";
+        QTest::newRow("empty range") << "31.12.2015" << "01.01.2015";
+    }
+
+    void despesaNivelAgreesWithFichaByFicha()
+    {
+        QFETCH(QString, inicio);
+        QFETCH(QString, fim);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BuildOptions o;
+        o.folder = dir.path();
+        o.withFollowing = false;
+        const BuiltExercise built = buildExercise(o);
+        DatabaseConnection c(built.currentDb);
+        c.exec(QStringLiteral("INSERT INTO DESPES (PKEMP, PKEMPA, FICHA, TPEM, VADEM, DATAE) "
+                              "VALUES (990001, 990001, 101, 'OR', 700.00, '2014-12-30')"));
+        c.exec(QStringLiteral("INSERT INTO DESPES (PKEMP, PKEMPA, FICHA, TPEM, VADEM, DATAE) "
+                              "VALUES (990002, 990002, 102, 'OR', 55.55, NULL)"));
+        c.exec(QStringLiteral("INSERT INTO DESLIQ (ID, PKEMP, VALOR, DATAL) VALUES (990001, 990001, 300.00, '2015-04-10')"));
+        c.exec(QStringLiteral("INSERT INTO DESLIQ (ID, PKEMP, VALOR, DATAL) VALUES (990002, 990001, -0.01, '2015-04-11')"));
+        c.exec(QStringLiteral("INSERT INTO DESLIQ (ID, PKEMP, VALOR, DATAL) VALUES (990003, 990002, 55.55, NULL)"));
+        c.exec(QStringLiteral("INSERT INTO DESPAG (ID, PKEMP, VALOR, DTPAG) VALUES (990001, 990001, 299.99, '2015-06-30')"));
+        c.exec(QStringLiteral("INSERT INTO DESORC (ID, FICHA, DOTAC) VALUES (990001, 101, 0.05)"));
+        c.exec(QStringLiteral("INSERT INTO DESALD (ID, FICHA, VALOR, DTLAN) VALUES (990001, 114, 10.00, '2015-04-20')"));
+        c.exec(QStringLiteral("INSERT INTO DESALD (ID, FICHA, VALOR, DTLAN) VALUES (990002, 102, 10.00, NULL)"));
+
+        const QString valores = QStringLiteral(
+            "FICHA, EMPRESA, FUNCAO, SUBFUNCAO, PROGRAMA, PROJATIV, CFPRO, CATEC, TIPO, "
+            "CAST(DOTACAO_INICIAL AS VARCHAR(30)), CAST(ALTERACOES AS VARCHAR(30)), CAST(DOTACAO_ATUAL AS VARCHAR(30)), "
+            "CAST(EMPENHADO AS VARCHAR(30)), CAST(LIQUIDADO AS VARCHAR(30)), CAST(PAGO AS VARCHAR(30))");
+        const QString periodo = QStringLiteral("BETWEEN '%1' AND '%2'").arg(inicio, fim);
+        const QString fichaAFicha = QStringLiteral(
+            "SELECT %1 FROM (SELECT D.FICHA, D.EMPRESA, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, D.PROJATIV, D.CFPRO, D.CATEC, D.TIPO, "
+            " (SELECT SUM(O.DOTAC) FROM DESORC O WHERE O.FICHA = D.FICHA) AS DOTACAO_INICIAL, "
+            " (SELECT COALESCE(SUM(S.VALOR), 0) FROM DESALD S WHERE S.FICHA = D.FICHA AND S.DTLAN %2) AS ALTERACOES, "
+            " (SELECT SUM(O.DOTAC) FROM DESORC O WHERE O.FICHA = D.FICHA) "
+            "   - (SELECT COALESCE(SUM(S.VALOR), 0) FROM DESALD S WHERE S.FICHA = D.FICHA AND S.DTLAN %2) AS DOTACAO_ATUAL, "
+            " (SELECT COALESCE(SUM(E.VADEM), 0) FROM DESPES E WHERE E.FICHA = D.FICHA AND E.DATAE %2) AS EMPENHADO, "
+            " (SELECT COALESCE(SUM(L.VALOR), 0) FROM DESPES E INNER JOIN DESLIQ L ON L.PKEMP = E.PKEMP "
+            "   WHERE E.FICHA = D.FICHA AND L.DATAL %2) AS LIQUIDADO, "
+            " (SELECT COALESCE(SUM(P.VALOR), 0) FROM DESPES E INNER JOIN DESPAG P ON P.PKEMP = E.PKEMP "
+            "   WHERE E.FICHA = D.FICHA AND P.DTPAG %2) AS PAGO "
+            " FROM DESDIS D WHERE EXISTS (SELECT 1 FROM DESORC O WHERE O.FICHA = D.FICHA)) ORDER BY FICHA")
+                                        .arg(valores, periodo);
+        const QString procedimento =
+            QStringLiteral("SELECT %1 FROM DESPESA_NIVEL('%2','%3')").arg(valores, inicio, fim);
+
+        QSqlQuery esperado(c.db());
+        QSqlQuery obtido(c.db());
+        QVERIFY2(esperado.exec(fichaAFicha), qPrintable(esperado.lastError().text()));
+        QVERIFY2(obtido.exec(procedimento), qPrintable(obtido.lastError().text()));
+        int linhas = 0;
+        while (esperado.next()) {
+            QVERIFY2(obtido.next(), qPrintable(QStringLiteral("missing ficha %1").arg(esperado.value(0).toInt())));
+            for (int col = 0; col < esperado.record().count(); ++col)
+                QCOMPARE(obtido.value(col).toString(), esperado.value(col).toString());
+            ++linhas;
+        }
+        QVERIFY(!obtido.next());
+        QVERIFY(linhas > 20);
     }
 
     void movementRestrictedToTheRange_data()
