@@ -32,6 +32,7 @@
 #include <QThread>
 
 #include "../common/SilentDialogs.h"
+#include "../common/SilentGeracaoUi.h"
 
 #include <sys/resource.h>
 
@@ -69,26 +70,6 @@ const Leitura kPiso[] = {
      "GROUP BY B.FICHA, C.VINGRUPO, C.VINCODIGO"},
 };
 
-class SilentUi : public GeracaoUi
-{
-public:
-    QString path;
-    QString caminho() const override { return path; }
-    QString empresa() const override { return {}; }
-    QString nomeEmpresa() const override { return QStringLiteral("MUNICÍPIO"); }
-    QString referencia() const override { return QStringLiteral("12 - Dezembro"); }
-    bool exportaReceitas() const override { return true; }
-    bool exportaDespesas() const override { return true; }
-    void atualizaTela() override {}
-    void processaMensagens() override {}
-    void mostraAguarde() override {}
-    void liberaAguarde() override {}
-    void focaCaminho() override {}
-    void abreFuncao365() override {}
-    void visualizaRelLog(ClientDataSet &, const QString &, const QString &, const QString &) override {}
-    void visualizaRelLogDesp(ClientDataSet &, const QString &, const QString &) override {}
-};
-
 // What a child process reports of its run.
 struct Execucao
 {
@@ -113,7 +94,7 @@ int executa(const QString &folder, ModoValores modo)
     definePastaPrograma(folder + QLatin1Char('/'));
     SilentDialogs dialogs;
     defineDialogs(&dialogs);
-    SilentUi ui;
+    SilentGeracaoUi ui;
     ui.path = folder + QStringLiteral("/SIOPE.csv");
     Execucao e;
     {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "../common/SilentDialogs.h"
+#include "../common/SilentGeracaoUi.h"
 
 #include <sys/resource.h>
 
@@ -27,20 +28,13 @@
 namespace {
 
 // Prints each block as it completes, with the time since the run began.
-class SilentUi : public GeracaoUi
+class SilentUi : public SilentGeracaoUi
 {
 public:
-    QString path;
     GeracaoAnual *run = nullptr;
     QElapsedTimer clock;
     int printed = 0;
-    QString caminho() const override { return path; }
-    QString empresa() const override { return {}; }
-    QString nomeEmpresa() const override { return QStringLiteral("MUNICÍPIO GRANDE"); }
-    QString referencia() const override { return QStringLiteral("12 - Dezembro"); }
-    bool exportaReceitas() const override { return true; }
-    bool exportaDespesas() const override { return true; }
-    void atualizaTela() override {}
+    SilentUi() { nome = QStringLiteral("MUNICÍPIO GRANDE"); }
     void processaMensagens() override
     {
         if (!run)
@@ -50,12 +44,6 @@ public:
             std::printf("  %8.1f s  %-62s %6s\n", clock.nsecsElapsed() / 1e9, qPrintable(rows.at(printed).caption),
                         qPrintable(rows.at(printed).ocorrencia));
     }
-    void mostraAguarde() override {}
-    void liberaAguarde() override {}
-    void focaCaminho() override {}
-    void abreFuncao365() override {}
-    void visualizaRelLog(ClientDataSet &, const QString &, const QString &, const QString &) override {}
-    void visualizaRelLogDesp(ClientDataSet &, const QString &, const QString &) override {}
 };
 
 long peakKilobytes()
