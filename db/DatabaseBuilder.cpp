@@ -1,6 +1,6 @@
 #include "DatabaseBuilder.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -14,7 +14,7 @@ if [ ! -f "$demo/ZEDO.INI" ] || [ "${REBUILD_DEMO:-0}" = 1 ]; then
     rm -rf "$demo"
     "$build/db/siope-dbbuilder" --out "$demo"
 fi
-cp "$build/src/DUDEV_AZUV8" "$demo/DUDEV_AZUV8"
+cp "$build/src/app/DUDEV_AZUV8" "$demo/DUDEV_AZUV8"
 cd "$demo"
 # Values follow the regional settings; the demo municipality is Brazilian.
 export LANG=${SIOPE_LANG:-pt_BR.UTF-8}

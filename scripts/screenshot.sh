@@ -8,7 +8,7 @@ build=${BUILD_DIR:-$root/build}
 demo=${DEMO_DIR:-$build/demo}
 
 [ -f "$demo/ZEDO.INI" ] || "$build/db/siope-dbbuilder" --out "$demo" >/dev/null
-cp "$build/src/DUDEV_AZUV8" "$demo/DUDEV_AZUV8"
+cp "$build/src/app/DUDEV_AZUV8" "$demo/DUDEV_AZUV8"
 
 display=:97
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &

@@ -2,7 +2,7 @@
 // 50,000 rows: load, filter by prefix and by description, order, look up, save.
 #include "dataset/ClientDataSet.h"
 #include "dataset/XmlPacket.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

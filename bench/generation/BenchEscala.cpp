@@ -14,8 +14,8 @@
 // Every run is a child process of its own, so that its peak memory is its own.
 #include "DatabaseBuilder.h"
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "generation/ValoresDespesa.h"

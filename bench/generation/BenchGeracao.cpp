@@ -4,8 +4,8 @@
 // no ZEDO.INI, and reused otherwise).
 #include "DatabaseBuilder.h"
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "generation/ValoresDespesa.h"

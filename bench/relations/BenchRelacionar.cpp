@@ -3,8 +3,8 @@
 // Usage: bench_relacionar [fichas] [picture.png]
 #include "DatabaseBuilder.h"
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "relations/RelacaoAutomatica.h"
 #include "relations/URelacionar.h"

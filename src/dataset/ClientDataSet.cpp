@@ -1,6 +1,6 @@
 #include "dataset/ClientDataSet.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

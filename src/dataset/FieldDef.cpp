@@ -1,6 +1,6 @@
 #include "dataset/FieldDef.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "dataset/SqlProvider.h"
 
 #include "dataset/ClientDataSet.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Windows1252.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

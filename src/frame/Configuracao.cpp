@@ -1,6 +1,6 @@
 #include "frame/Configuracao.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/IniFile.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "dataset/DataSetModel.h"
 #include "dataset/SqlProvider.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
-#include "frame/Dialogs.h"
+#include "base/Dialogs.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "dataset/SqlProvider.h"
 
 #include <QAtomicInt>

@@ -1,6 +1,6 @@
 #include "generation/ArquivoSiope.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Formatos.h"
 #include "dataset/Windows1252.h"
 

@@ -2,7 +2,7 @@
 
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
+#include "base/Dialogs.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoAnual.h"

@@ -3,7 +3,7 @@
 #include "dataset/SqlProvider.h"
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "generation/ValoresDespesaMemoria.h"

@@ -3,8 +3,8 @@
 #include "ui_UGeraAnual.h"
 
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/IniFile.h"
 #include "frame/LocalizaEmpresa.h"
 #include "frame/UAguardeVista.h"

@@ -2,7 +2,7 @@
 
 #include "dataset/SqlProvider.h"
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 

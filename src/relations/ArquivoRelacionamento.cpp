@@ -1,8 +1,8 @@
 #include "relations/ArquivoRelacionamento.h"
 
 #include "dataset/XmlPacket.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "relations/TextosRelacao.h"
 
 #include <QFileInfo>

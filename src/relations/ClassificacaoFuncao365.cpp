@@ -1,6 +1,6 @@
 #include "relations/ClassificacaoFuncao365.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/TrataErroBanco.h"
 #include "frame/Udm.h"
 

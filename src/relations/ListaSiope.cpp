@@ -2,7 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/XmlPacket.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 const QString ListaSiope::kReceita = QStringLiteral("SIOPE_RECEITA.XML");
 

@@ -1,7 +1,7 @@
 #include "relations/RelacaoAutomatica.h"
 
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 #include "relations/ListaSiope.h"
 #include "relations/TextosRelacao.h"

@@ -1,8 +1,8 @@
 #include "relations/RelacaoManual.h"
 
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "relations/ListaSiope.h"
 #include "relations/RelacionamentoUi.h"
 #include "relations/TextosRelacao.h"

@@ -1,6 +1,6 @@
 #include "relations/TextosRelacao.h"
 
-#include "frame/Dialogs.h"
+#include "base/Dialogs.h"
 
 namespace TextosRelacao {
 

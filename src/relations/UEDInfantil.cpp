@@ -3,7 +3,7 @@
 #include "ui_UEDInfantil.h"
 
 #include "dataset/DataSetModel.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QApplication>
 #include <QHeaderView>

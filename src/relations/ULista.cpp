@@ -3,7 +3,7 @@
 #include "ui_ULista.h"
 
 #include "dataset/DataSetModel.h"
-#include "frame/Dialogs.h"
+#include "base/Dialogs.h"
 #include "relations/CelulaSemSelecao.h"
 #include "relations/ListaSiope.h"
 #include "relations/TextosRelacao.h"

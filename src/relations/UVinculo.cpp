@@ -2,7 +2,7 @@
 
 #include "ui_UVinculo.h"
 
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QShowEvent>
 

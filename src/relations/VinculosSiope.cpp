@@ -1,7 +1,7 @@
 #include "relations/VinculosSiope.h"
 
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/Udm.h"
 
 #include <QSqlError>

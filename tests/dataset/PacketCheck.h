@@ -2,7 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/XmlPacket.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "dataset/ClientDataSet.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/SqlProvider.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QProcess>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/XmlPacket.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

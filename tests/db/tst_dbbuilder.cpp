@@ -1,7 +1,7 @@
 // The database builder: layout, schema objects, demo data and code lists that the
 // rest of the program and its tests rely on.
 #include "DatabaseBuilder.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 
 #include <QFile>
 #include <QSet>

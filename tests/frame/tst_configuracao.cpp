@@ -1,5 +1,5 @@
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/IniFile.h"
 
 #include <QDir>

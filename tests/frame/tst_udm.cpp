@@ -2,7 +2,7 @@
 #include "DatabaseBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/IniFile.h"
 #include "frame/Udm.h"
 

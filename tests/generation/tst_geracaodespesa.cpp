@@ -6,7 +6,7 @@
 #include "common/ScriptedGeracaoUi.h"
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
-#include "frame/Errors.h"
+#include "base/Errors.h"
 #include "frame/Formatos.h"
 #include "frame/IniFile.h"
 #include "frame/Udm.h"

@@ -5,7 +5,7 @@
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
 #include "frame/LocalizaEmpresa.h"
-#include "frame/UPrincipalSIOPE.h"
+#include "app/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
 #include "ui_UGeraAnual.h"

@@ -1,5 +1,5 @@
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 
 #include <QApplication>
 #include <QFileDialog>

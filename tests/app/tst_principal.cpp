@@ -3,7 +3,7 @@
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
-#include "frame/UPrincipalSIOPE.h"
+#include "app/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
 
 #include <QAction>

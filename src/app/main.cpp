@@ -1,6 +1,6 @@
-#include "frame/UPrincipalSIOPE.h"
+#include "app/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
-#include "frame/Dialogs.h"
+#include "base/Dialogs.h"
 
 #include <QApplication>
 #include <QScreen>

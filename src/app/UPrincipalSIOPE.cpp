@@ -1,10 +1,10 @@
-#include "frame/UPrincipalSIOPE.h"
+#include "app/UPrincipalSIOPE.h"
 
 #include "ui_UPrincipalSIOPE.h"
 
 #include "frame/Configuracao.h"
-#include "frame/Dialogs.h"
-#include "frame/Errors.h"
+#include "base/Dialogs.h"
+#include "base/Errors.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
