@@ -1,6 +1,7 @@
 #include "DatabaseBuilder.h"
 
 #include "base/Errors.h"
+#include "frame/DatabaseSettings.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -85,6 +86,26 @@ QString scriptText(const QString &fileName)
     return QString::fromUtf8(builderResource(fileName));
 }
 
+// The scripts that make an empty database of each form, in their order.
+QStringList schemaScripts(bool minimal)
+{
+    if (!minimal)
+        return {QStringLiteral("schema.sql")};
+    return {QStringLiteral("schema_minimal.sql"), QStringLiteral("procedures_plain.sql"),
+            QStringLiteral("grants_minimal.sql")};
+}
+
+// The minimal form grants its objects to the program's login alone. The login is a
+// setting: it goes into the GRANT statements only as a plain identifier.
+QString loginForGrants()
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    const QString login = usuarioBanco();
+    if (!identifier.match(login).hasMatch())
+        throw SiopeError(QStringLiteral("Usuário do banco inválido para as permissões da base mínima: ") + login);
+    return login;
+}
+
 // ZEDO.INI of a local installation whose databases and shared folders all lie in
 // <folder>/ZEDO_8/, on a "LINUX" server so that database locations use "/".
 void writeZedoIni(const QString &path, const QString &folder, int year)
@@ -125,9 +146,9 @@ void runInTransaction(const QString &path, int year, const QStringList &scripts)
         throw SiopeError(QStringLiteral("Commit falhou em ") + path + QLatin1Char(' ') + db.lastError().text());
 }
 
-void buildDatabase(const QString &path, int year, bool following, bool large)
+void buildDatabase(const QString &path, int year, bool following, bool large, bool minimal)
 {
-    createEmptyDatabase(path);
+    createEmptyDatabase(path, minimal);
     fillDemoData(path, year, following);
     if (large) {
         // Separate transactions keep each undo log small.
@@ -142,14 +163,23 @@ void buildDatabase(const QString &path, int year, bool following, bool large)
 // own exercise, and starting the embedded engine in isql and gfix costs seconds on a
 // busy machine. The file name is a hash of everything the database is made from, so a
 // changed script never meets an old copy. SIOPE_DBBUILDER_NO_CACHE=1 builds afresh.
-QString cachedDemoDatabase(int year, bool following)
+QString cachedDemoDatabase(int year, bool following, bool minimal)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArrayLiteral("siope-dbbuilder 1"));
     hash.addData(QByteArray::number(year));
     hash.addData(following ? QByteArrayLiteral("following") : QByteArrayLiteral("reported"));
-    for (const char *name : {"schema.sql", "demo_common.sql", "demo_reported.sql", "demo_following.sql", "statistics.sql"})
-        hash.addData(builderResource(QString::fromLatin1(name)));
+    if (minimal) {
+        // Its grants name the login.
+        hash.addData(QByteArrayLiteral("minimal "));
+        hash.addData(loginForGrants().toUtf8());
+    }
+    QStringList scripts = schemaScripts(minimal);
+    scripts << QStringLiteral("demo_common.sql") << QStringLiteral("demo_reported.sql")
+            << QStringLiteral("demo_following.sql") << QStringLiteral("demo_defaults.sql")
+            << QStringLiteral("statistics.sql");
+    for (const QString &name : std::as_const(scripts))
+        hash.addData(builderResource(name));
     // One folder per user: the files of another user's cache could not be replaced.
     const QString folder = QDir::tempPath() + QStringLiteral("/siope-dbbuilder-cache-%1/").arg(getuid());
     const QString file = folder + QString::fromLatin1(hash.result().toHex().left(20)) + QStringLiteral(".fdb");
@@ -162,7 +192,7 @@ QString cachedDemoDatabase(int year, bool following)
                                        .arg(QCoreApplication::applicationPid())
                                        .arg(counter.fetchAndAddRelaxed(1));
     try {
-        buildDatabase(partial, year, following, false);
+        buildDatabase(partial, year, following, false, minimal);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -175,13 +205,13 @@ QString cachedDemoDatabase(int year, bool following)
     return file;
 }
 
-void placeDatabase(const QString &path, int year, bool following, bool large)
+void placeDatabase(const QString &path, int year, bool following, bool large, bool minimal)
 {
     if (large || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
-        buildDatabase(path, year, following, large);
+        buildDatabase(path, year, following, large, minimal);
         return;
     }
-    const QString cached = cachedDemoDatabase(year, following);
+    const QString cached = cachedDemoDatabase(year, following, minimal);
     makePath(QFileInfo(path).absolutePath());
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw SiopeError(QStringLiteral("Não foi possível substituir ") + path);
@@ -317,7 +347,7 @@ QVariant DatabaseConnection::scalar(const QString &sql)
     return q.next() ? q.value(0) : QVariant();
 }
 
-QString createEmptyDatabase(const QString &path)
+QString createEmptyDatabase(const QString &path, bool minimal)
 {
     const QFileInfo info(path);
     makePath(info.absolutePath());
@@ -330,7 +360,12 @@ QString createEmptyDatabase(const QString &path)
     if (!gfix.isEmpty())
         runTool(gfix, {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"), kOwner, path}, {});
     // isql commits every DDL statement as it goes, so each object exists for the next.
-    runIsql({QStringLiteral("-user"), kOwner, path}, scriptText(QStringLiteral("schema.sql")));
+    QString schema;
+    for (const QString &name : schemaScripts(minimal))
+        schema += scriptText(name) + QLatin1Char('\n');
+    if (minimal)
+        schema.replace(QLatin1String("{USUARIO}"), loginForGrants());
+    runIsql({QStringLiteral("-user"), kOwner, path}, schema);
     return path;
 }
 
@@ -338,7 +373,8 @@ void fillDemoData(const QString &path, int year, bool following)
 {
     runInTransaction(path, year,
                      {QStringLiteral("demo_common.sql"),
-                      following ? QStringLiteral("demo_following.sql") : QStringLiteral("demo_reported.sql")});
+                      following ? QStringLiteral("demo_following.sql") : QStringLiteral("demo_reported.sql"),
+                      QStringLiteral("demo_defaults.sql")});
 }
 
 void writeCodeLists(const QString &folder)
@@ -356,6 +392,9 @@ BuiltExercise buildExercise(const BuildOptions &options)
 {
     if (options.folder.isEmpty())
         throw SiopeError(QStringLiteral("Pasta do programa não informada"));
+    // The bulk scripts leave to the full schema's triggers what the suite fills in.
+    if (options.minimal && options.large)
+        throw SiopeError(QStringLiteral("A prefeitura grande só é construída no esquema completo"));
     const QString folder = folderWithSlash(QDir(options.folder).absolutePath());
     const QString root = folder + QStringLiteral("ZEDO_8/");
     const int n = options.year;
@@ -372,8 +411,8 @@ BuiltExercise buildExercise(const BuildOptions &options)
         writeZedoIni(built.iniPath, folder, n);
     writeCodeLists(built.codeListFolder);
     if (options.withCurrent)
-        placeDatabase(built.currentDb, n, false, options.large);
+        placeDatabase(built.currentDb, n, false, options.large, options.minimal);
     if (options.withFollowing)
-        placeDatabase(built.followingDb, n + 1, true, options.large);
+        placeDatabase(built.followingDb, n + 1, true, options.large, options.minimal);
     return built;
 }

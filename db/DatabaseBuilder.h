@@ -17,6 +17,10 @@ struct BuildOptions
     bool large = false;        // add the bulk data of a large municipality
     bool withFollowing = true; // build ZEDO<N+1>.FDB
     bool withCurrent = true;   // build ZEDO<N>.FDB (and rewrite ZEDO.INI)
+    // The minimal form: only the tables, columns, procedures and view that the
+    // program's statements name, granted to the program's login alone (see db/README.md).
+    // The same demo rows; not with large.
+    bool minimal = false;
 };
 
 struct BuiltExercise
@@ -33,9 +37,9 @@ struct BuiltExercise
 // are always copied. Throws SiopeError on any failure.
 BuiltExercise buildExercise(const BuildOptions &options);
 
-// Creates the database file at path (replacing it) with the schema and no rows.
-// Returns path. Throws SiopeError.
-QString createEmptyDatabase(const QString &path);
+// Creates the database file at path (replacing it) with the schema, or the minimal
+// schema, and no rows. Returns path. Throws SiopeError.
+QString createEmptyDatabase(const QString &path, bool minimal = false);
 
 // Fills a database made by createEmptyDatabase with the demo municipality of the
 // given exercise: following = false for the reported exercise (movement included),

@@ -1,4 +1,4 @@
-// siope-dbbuilder --out DIR [--year N] [--large] [--no-following]
+// siope-dbbuilder --out DIR [--year N] [--large] [--no-following] [--minimal]
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
@@ -23,7 +23,9 @@ int main(int argc, char **argv)
                                   QStringLiteral("N"), QStringLiteral("2015"));
     const QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Add the bulk data of a large municipality."));
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
-    parser.addOptions({out, year, large, noFollowing});
+    const QCommandLineOption minimal(QStringLiteral("minimal"),
+                                     QStringLiteral("Only the tables, columns, procedures and view the program names."));
+    parser.addOptions({out, year, large, noFollowing, minimal});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -34,6 +36,7 @@ int main(int argc, char **argv)
     options.year = parser.value(year).toInt(&yearOk);
     options.large = parser.isSet(large);
     options.withFollowing = !parser.isSet(noFollowing);
+    options.minimal = parser.isSet(minimal);
     if (options.folder.isEmpty() || !yearOk) {
         err << parser.helpText();
         return 2;

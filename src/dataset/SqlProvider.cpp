@@ -160,7 +160,12 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
 {
     dataSet.postIfEditing();
     m_accepted.clear();
-    if (m_updateTable.isEmpty() || m_keyFields.isEmpty())
+    const QList<int> changed = dataSet.changedRecords();
+    // An inserted row needs no key: only a row to update must be found by one.
+    const bool updates = std::any_of(changed.cbegin(), changed.cend(), [&](int record) {
+        return dataSet.recordStatus(record) != ClientDataSet::RowStatus::Inserted;
+    });
+    if (m_updateTable.isEmpty() || (updates && m_keyFields.isEmpty()))
         throw SiopeError(QStringLiteral("Tabela de gravação ou campos-chave não definidos."));
 
     std::vector<int> keys;
@@ -198,7 +203,6 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
 
     int refused = 0;
     std::vector<int> cancelled;
-    const QList<int> changed = dataSet.changedRecords();
     for (int record : changed) {
         QString sql;
         QVariantList values;

@@ -26,7 +26,7 @@ class QSqlQuery;
 // Writing back follows the where-key-only rule: each changed row becomes one
 // UPDATE of the update table that sets only the changed updatable columns and
 // finds the row by its key fields' original values; an inserted row becomes one
-// INSERT. Values are bound as parameters. Every changed row is tried; a row the
+// INSERT of its non-null fields, which needs no key fields. Values are bound as parameters. Every changed row is tried; a row the
 // database refuses, or an UPDATE that finds no row, goes to the reconcile
 // handler. The provider neither begins nor ends a transaction and does not merge
 // the change log: the caller commits when applyUpdates() returns 0 and then calls

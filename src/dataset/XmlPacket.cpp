@@ -394,10 +394,19 @@ const char *packetType(const FieldDef &field)
     return "string";
 }
 
+// Plain decimal, as other readers of the packets expect: no exponent, the shortest
+// digits that read back to the same double ("800000", "310000.1", "-0.5"). The
+// longest such text, of the smallest subnormal, has 327 characters.
 void appendDouble(QByteArray &out, double value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (value == 0.0) {  // also -0
+        out.append('0');
+        return;
+    }
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        problem(QStringLiteral("valor não representável: %1").arg(value));
     out.append(buffer, result.ptr - buffer);
 }
 

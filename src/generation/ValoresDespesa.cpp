@@ -220,11 +220,11 @@ bool ValoresDespesa::EXECUCAO_POR_MODALIDADE()
 
     QSqlDatabase db = m_dm.Conexao.database();
     SqlProvider provider(db);
-    // ID comes from the table's generator when an insert leaves it out.
-    provider.setFieldDefs({FieldDef::integer(QStringLiteral("ID")), FieldDef::fixedText(QStringLiteral("EXECUCAO"), 1),
+    // The suite's PARAMORC is known to hold these two columns and nothing more: the
+    // default row goes in with them alone, and no row is ever found by a key.
+    provider.setFieldDefs({FieldDef::fixedText(QStringLiteral("EXECUCAO"), 1),
                            FieldDef{QStringLiteral("DIA"), FieldType::SmallInt, 0, false, 0}});
     provider.setUpdateTable(QStringLiteral("PARAMORC"));
-    provider.setKeyFields({QStringLiteral("ID")});
     contaInstrucaoDespesa();
     provider.open(cdsPARAMORC_ATU, QString::fromUtf8(kParamOrc));
     cdsPARAMORC_ATU.first();

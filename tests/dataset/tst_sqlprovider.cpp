@@ -295,12 +295,21 @@ private Q_SLOTS:
         QCOMPARE(dbValue("SELECT CONTA_SIOPE FROM RECORC_DEDUCOES WHERE FICHA = 7 AND CODRE_REF = '9510.02'").toString(), QString("4951"));
     }
 
+    // An insert needs no key fields: a table may have none.
+    void insertedRowBecomesInsert_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("with key fields") << QStringList{"FICHA"};
+        QTest::newRow("without key fields") << QStringList{};
+    }
+
     void insertedRowBecomesInsert()
     {
+        QFETCH(QStringList, keys);
         ClientDataSet ds;
         SqlProvider provider(m_db);
         provider.setUpdateTable("RECDIS");
-        provider.setKeyFields({"FICHA"});
+        provider.setKeyFields(keys);
         provider.open(ds, "SELECT FICHA, CODRE, CONTA_SIOPE, EXTRA FROM RECDIS");
         ds.append();
         ds.setValue("FICHA", 9);
@@ -340,6 +349,14 @@ private Q_SLOTS:
         provider.setUpdateTable("RECDIS");
         provider.setKeyFields({"NAO_HA"});
         QVERIFY_THROWS_EXCEPTION(SiopeError, provider.applyUpdates(ds));
+        // A changed row cannot be found without key fields: nothing is sent.
+        provider.setKeyFields({});
+        QVERIFY(ds.locate({"FICHA"}, {1}));
+        ds.edit();
+        ds.setValue("CONTA_SIOPE", "4111");
+        ds.post();
+        QVERIFY_THROWS_EXCEPTION(SiopeError, provider.applyUpdates(ds));
+        QVERIFY(dbValue("SELECT CONTA_SIOPE FROM RECDIS WHERE FICHA = 1").isNull());
     }
 };
 

@@ -152,6 +152,7 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith("</ROWDATA></DATAPACKET>"));
     }
 
+    // Plain decimal, never an exponent, in the fewest digits that read back the same.
     void floatDigits_data()
     {
         QTest::addColumn<double>("value");
@@ -159,11 +160,20 @@ private Q_SLOTS:
         QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
         QTest::newRow("half") << -12.5 << QByteArray("-12.5");
         QTest::newRow("whole") << 3.0 << QByteArray("3");
+        QTest::newRow("hundreds of thousands") << 800000.0 << QByteArray("800000");
+        QTest::newRow("millions") << 4444000.0 << QByteArray("4444000");
+        QTest::newRow("cents") << 312500.5 << QByteArray("312500.5");
+        QTest::newRow("cents not exact in binary") << 310000.1 << QByteArray("310000.1");
+        QTest::newRow("sum of cents") << 6200.35 + 0.1 << QByteArray("6200.450000000001");
+        QTest::newRow("negative cents") << -0.5 << QByteArray("-0.5");
+        QTest::newRow("negative millions") << -848400.0 << QByteArray("-848400");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("0");
         QTest::newRow("third") << 1.0 / 3 << QByteArray("0.3333333333333333");
         QTest::newRow("sum with binary error") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
         QTest::newRow("money") << 123456789.12 << QByteArray("123456789.12");
-        QTest::newRow("large") << 1e20 << QByteArray("1e+20");
-        QTest::newRow("tiny") << 5e-324 << QByteArray("5e-324");
+        QTest::newRow("large") << 1e20 << QByteArray("100000000000000000000");
+        QTest::newRow("tiny") << 5e-324 << QByteArray("0." + QByteArray(323, '0') + "5");
     }
     void floatDigits()
     {
@@ -181,6 +191,21 @@ private Q_SLOTS:
         XmlPacket::read(back, bytes, "memoria");
         QCOMPARE(back.recordValue(0, 0).toDouble(), value);  // exact
         QLocale::setDefault(QLocale::c());
+    }
+
+    // Packets written elsewhere may use an exponent; both forms read the same value.
+    void readsNumbersWithAndWithoutExponent()
+    {
+        ClientDataSet ds;
+        XmlPacket::read(ds,
+                        packet("<FIELD attrname=\"R\" fieldtype=\"r8\"/>",
+                               "<ROW R=\"8e+05\"/><ROW R=\"800000\"/><ROW R=\"3.100001E5\"/><ROW R=\"310000.1\"/>"
+                               "<ROW R=\"-5e-1\"/><ROW R=\"-0.5\"/>"),
+                        "memoria");
+        const QList<double> expected{800000.0, 800000.0, 310000.1, 310000.1, -0.5, -0.5};
+        QCOMPARE(ds.rowCount(), int(expected.size()));
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(ds.recordValue(i, 0).toDouble(), expected.at(i));
     }
 
     void readWindowsPackets_data()

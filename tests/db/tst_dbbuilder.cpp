@@ -2,6 +2,7 @@
 // rest of the program and its tests rely on.
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
+#include "frame/DatabaseSettings.h"
 
 #include <QFile>
 #include <QSet>
@@ -44,6 +45,56 @@ QList<CodeListRow> readCodeList(const QString &path)
     return xml.hasError() ? QList<CodeListRow>{} : rows;
 }
 
+// Every row of a statement, its columns joined by "|", Null as "<null>".
+QStringList rows(DatabaseConnection &c, const QString &sql)
+{
+    QSqlQuery q(c.db());
+    if (!q.exec(sql))
+        return {QStringLiteral("<refused> ") + q.lastError().text()};
+    QStringList out;
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString().trimmed());
+        out << columns.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The user tables of a database with their columns in order.
+QMap<QString, QString> tablesAndColumns(DatabaseConnection &c)
+{
+    QMap<QString, QString> tables;
+    for (const QString &row : rows(c, QStringLiteral(
+                                          "SELECT TRIM(F.RDB$RELATION_NAME), TRIM(F.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS F "
+                                          "INNER JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME "
+                                          "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+                                          "ORDER BY F.RDB$RELATION_NAME, F.RDB$FIELD_POSITION"))) {
+        QString &columns = tables[row.section(QLatin1Char('|'), 0, 0)];
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(" ")) + row.section(QLatin1Char('|'), 1);
+    }
+    return tables;
+}
+
+// A connection as another login than the owner; closed and removed on destruction.
+struct LoginConnection
+{
+    QString name;
+    QSqlDatabase db;
+    LoginConnection(const QString &path, const QString &login) : name(QStringLiteral("login_") + login)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(path);
+        db.setUserName(login);
+    }
+    ~LoginConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
 } // namespace
 
 class TstDbBuilder : public QObject
@@ -52,6 +103,8 @@ class TstDbBuilder : public QObject
 
     QTemporaryDir m_dir;
     BuiltExercise m_built;
+    QTemporaryDir m_dirMinimal;
+    BuiltExercise m_minimal;
 
 private Q_SLOTS:
     void initTestCase()
@@ -60,6 +113,154 @@ private Q_SLOTS:
         BuildOptions o;
         o.folder = m_dir.path();
         m_built = buildExercise(o);
+        o.folder = m_dirMinimal.path();
+        o.minimal = true;
+        m_minimal = buildExercise(o);
+    }
+
+    // The minimal form: the columns the program's statements name and, for the
+    // procedures and the view, the forecast, the posting's ficha, and the forecast
+    // changes, liquidations and payments. Nothing of our own besides.
+    void minimalFormHoldsOnlyWhatIsNamed()
+    {
+        DatabaseConnection c(m_minimal.currentDb);
+        const QMap<QString, QString> expected{
+            {"CADCLI", "CLNT1 MEXER SIOPE_VINCULO BLOQBANCO BLOQNOME BLOQMSG"},
+            {"TABEMPRESA", "EMPRESA NOME CODAUDESP"},
+            {"PARAMORC", "EXECUCAO DIA"},
+            {"PARAMEDU", "RD"},
+            {"VINGRUPO", "VINGRUPO VINGRUPONOME"},
+            {"VINCODIGO", "VINGRUPO VINCODIGO TIPO"},
+            {"RECTAB", "CODRE NOMRE VALIDO"},
+            {"RECDIS", "FICHA CODRE CONTA_SIOPE EMPRESA EXTRA VINGRUPO VINCODIGO VLPREV"},
+            {"RECALD", "FICHA VALOR DTLAN"},
+            {"RECORC_DEDUCOES", "FICHA CODRE CODRE_REF CONTA_SIOPE VALOR"},
+            {"RECEIT", "FICHA FICHADEDUZ VAREC DTLAN"},
+            {"TABCATEC", "CATEC NOME"},
+            {"TABPROGRAMA", "PROGRAMA NOME"},
+            {"TABPROJATIV", "PROJATIV NOME"},
+            {"DESDIS", "FICHA CONTA_SIOPE EXTRA FUNCAO SUBFUNCAO CFPRO CATEC TIPO EMPRESA VINGRUPO VINCODIGO EDCRECHE "
+                       "EDPREESCOLA PROGRAMA PROJATIV ELEMENTO"},
+            {"DESORC", "FICHA DOTAC CATEC TIPO FUNCAO SUBFUNCAO EMPRESA VINGRUPO VINCODIGO"},
+            {"DESALD", "FICHA VALOR DTLAN"},
+            {"DESPES", "PKEMP PKEMPA FICHA TPEM VADEM DATAE VINGRUPO VINCODIGO"},
+            {"DESLIQ", "PKEMP VALOR DATAL"},
+            {"DESPAG", "PKEMP VALOR DTPAG"},
+        };
+        QCOMPARE(tablesAndColumns(c), expected);
+        QCOMPARE(rows(c, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(rows(c, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(rows(c, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F INNER JOIN RDB$RELATIONS R ON "
+                                        "R.RDB$RELATION_NAME = F.RDB$RELATION_NAME WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+                                        "AND F.RDB$DEFAULT_SOURCE IS NOT NULL")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(rows(c, QStringLiteral("SELECT TRIM(C.RDB$RELATION_NAME) || ' ' || TRIM(C.RDB$CONSTRAINT_TYPE) FROM "
+                                        "RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = "
+                                        "C.RDB$RELATION_NAME WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND "
+                                        "C.RDB$CONSTRAINT_TYPE <> 'NOT NULL' ORDER BY C.RDB$RELATION_NAME")),
+                 (QStringList{QStringLiteral("DESDIS PRIMARY KEY"), QStringLiteral("RECDIS PRIMARY KEY"),
+                              QStringLiteral("RECORC_DEDUCOES PRIMARY KEY"), QStringLiteral("TABEMPRESA PRIMARY KEY")}));
+    }
+
+    // Every column of the minimal form holds in both exercises what the full schema holds.
+    void minimalFormHasTheDemoRows_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("reported") << false;
+        QTest::newRow("following") << true;
+    }
+
+    void minimalFormHasTheDemoRows()
+    {
+        QFETCH(bool, following);
+        DatabaseConnection minimal(following ? m_minimal.followingDb : m_minimal.currentDb);
+        DatabaseConnection full(following ? m_built.followingDb : m_built.currentDb);
+        const QMap<QString, QString> tables = tablesAndColumns(minimal);
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+            const QString columns = QString(it.value()).replace(QLatin1Char(' '), QStringLiteral(", "));
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(columns, it.key());
+            const QStringList expected = rows(full, sql);
+            QCOMPARE(rows(minimal, sql), expected);
+            if (it.key() == QLatin1String("DESORC") || it.key() == QLatin1String("RECDIS"))
+                QVERIFY(!expected.isEmpty());
+        }
+    }
+
+    // The procedures and the view written plainly give the rows of the one-pass ones,
+    // in the columns the program reads.
+    void plainProceduresAgreeWithOurs_data()
+    {
+        QTest::addColumn<QString>("statement");
+        const QStringList ranges{"'01.01.2015','31.12.2015'", "'01.01.2015','30.06.2015'", "'01.01.2016','31.12.2016'",
+                                 "'31.12.2015','01.01.2015'"};
+        for (const QString &r : ranges) {
+            QTest::addRow("RECEITA_NIVEL(%s)", qPrintable(r))
+                << QStringLiteral("SELECT FICHA, N7, NOME7, CAST(ORCADA_INICIAL AS VARCHAR(30)), "
+                                  "CAST(ORCADA_ATUAL AS VARCHAR(30)), CAST(MES AS VARCHAR(30)) FROM RECEITA_NIVEL(%1) "
+                                  "ORDER BY FICHA").arg(r);
+            QTest::addRow("DESPESA_NIVEL(%s)", qPrintable(r))
+                << QStringLiteral("SELECT FICHA, CATEC FROM DESPESA_NIVEL(%1) ORDER BY FICHA").arg(r);
+            QTest::addRow("LIQUIDADA(%s)", qPrintable(r))
+                << QStringLiteral("SELECT PKEMP, FICHA, CAST(VADEM AS VARCHAR(30)), DATAE, TPEM FROM LIQUIDADA(%1) "
+                                  "ORDER BY PKEMP, DATAE, VADEM").arg(r);
+        }
+        QTest::newRow("VIEWVAPAG") << QStringLiteral("SELECT PKEMP, FICHA, CAST(VAPAG AS VARCHAR(30)), DTPAG FROM VIEWVAPAG "
+                                                     "ORDER BY PKEMP, DTPAG, VAPAG");
+    }
+
+    void plainProceduresAgreeWithOurs()
+    {
+        QFETCH(QString, statement);
+        DatabaseConnection minimal(m_minimal.currentDb);
+        DatabaseConnection full(m_built.currentDb);
+        const QStringList expected = rows(full, statement);
+        QCOMPARE(rows(minimal, statement), expected);
+    }
+
+    // The minimal form grants to the program's login alone, and only what it reads and
+    // the columns it writes.
+    void minimalGrantsOnlyTheProgramsLogin_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("allowed");
+        const QString programa = usuarioBanco();
+        QTest::newRow("another login reads nothing")
+            << QStringLiteral("OUTRO") << QStringLiteral("SELECT COUNT(*) FROM CADCLI") << false;
+        QTest::newRow("reads the entity") << programa << QStringLiteral("SELECT COUNT(*) FROM CADCLI") << true;
+        QTest::newRow("runs the procedures")
+            << programa
+            << QStringLiteral("SELECT COUNT(*) FROM DESPESA_NIVEL('01.01.2015','31.12.2015') A INNER JOIN "
+                              "RECEITA_NIVEL('01.01.2015','31.12.2015') R ON R.FICHA = A.FICHA INNER JOIN "
+                              "LIQUIDADA('01.01.2015','31.12.2015') L ON L.FICHA = A.FICHA INNER JOIN VIEWVAPAG P ON "
+                              "P.FICHA = A.FICHA")
+            << true;
+        QTest::newRow("not the movement the procedures read")
+            << programa << QStringLiteral("SELECT COUNT(*) FROM DESLIQ") << false;
+        QTest::newRow("writes a SIOPE code") << programa
+                                             << QStringLiteral("UPDATE DESDIS SET CONTA_SIOPE = CONTA_SIOPE") << true;
+        QTest::newRow("not another column") << programa << QStringLiteral("UPDATE DESDIS SET CATEC = CATEC") << false;
+        QTest::newRow("adds the budget parameters")
+            << programa << QStringLiteral("INSERT INTO PARAMORC (EXECUCAO, DIA) VALUES ('M', 30)") << true;
+        QTest::newRow("deletes nothing") << programa << QStringLiteral("DELETE FROM PARAMORC") << false;
+    }
+
+    void minimalGrantsOnlyTheProgramsLogin()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, statement);
+        QFETCH(bool, allowed);
+        LoginConnection c(m_minimal.currentDb, login);
+        QVERIFY2(c.db.open(), qPrintable(c.db.lastError().text()));
+        QVERIFY(c.db.transaction());
+        QSqlQuery q(c.db);
+        const bool ran = q.exec(statement);
+        c.db.rollback();
+        QVERIFY2(ran == allowed, qPrintable(q.lastError().text()));
+        if (!ran)
+            QVERIFY2(q.lastError().text().contains(QLatin1String("no permission")), qPrintable(q.lastError().text()));
     }
 
     void layoutConfigurationAndYears_data()
@@ -472,6 +673,12 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(SiopeError, DatabaseConnection(dir.path() + QStringLiteral("/missing.fdb")));
         QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(BuildOptions{}));
+        // The bulk data needs the full schema.
+        BuildOptions minimalLarge;
+        minimalLarge.folder = dir.path();
+        minimalLarge.minimal = true;
+        minimalLarge.large = true;
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(minimalLarge));
     }
 
     // The bulk data of the benchmarks: sizes, completeness and repeatability.

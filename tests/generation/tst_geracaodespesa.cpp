@@ -234,13 +234,16 @@ class TstGeracaoDespesa : public QObject
 
     QTemporaryDir m_dir;
     BuiltExercise m_built;
+    // The same demo in the minimal form of the suite's databases.
+    QTemporaryDir m_dirMinima;
+    BuiltExercise m_builtMinima;
 
     QString saida(const QString &pasta) const { return pasta + QStringLiteral("/SIOPE.csv"); }
 
     // A copy of the demo folder to change; the program then reads the copy.
-    void copiaDemo(QTemporaryDir &dir)
+    void copiaDemo(QTemporaryDir &dir, bool minima = false)
     {
-        copiaPasta(m_dir.path(), dir.path());
+        copiaPasta(minima ? m_dirMinima.path() : m_dir.path(), dir.path());
         definePastaPrograma(dir.path() + QLatin1Char('/'));
     }
 
@@ -260,24 +263,43 @@ private Q_SLOTS:
         o.folder = m_dir.path();
         o.year = 2015;
         m_built = buildExercise(o);
+        o.folder = m_dirMinima.path();
+        o.minimal = true;
+        m_builtMinima = buildExercise(o);
     }
 
     void init() { definePastaPrograma(m_dir.path() + QLatin1Char('/')); }
     void cleanupTestCase() { definePastaPrograma(QString()); }
 
+    // On our own schema and on a database with nothing but what the statements name,
+    // whose login may read only that and write only the columns the program writes.
+    void arquivoCompletoDoMunicipioDemo_data()
+    {
+        QTest::addColumn<bool>("minima");
+        QTest::addColumn<ModoValores>("modo");
+        QTest::newRow("esquema completo") << false << ModoValores::Memoria;
+        QTest::newRow("forma mínima") << true << ModoValores::Memoria;
+        QTest::newRow("forma mínima, valores por ficha") << true << ModoValores::PorFicha;
+    }
+
     void arquivoCompletoDoMunicipioDemo()
     {
+        QFETCH(bool, minima);
+        QFETCH(ModoValores, modo);
+        const QString pasta = minima ? m_dirMinima.path() : m_dir.path();
+        const BuiltExercise &built = minima ? m_builtMinima : m_built;
+        definePastaPrograma(pasta + QLatin1Char('/'));
         ScriptedDialogs dialogs;
         dialogs.answers << Dialogs::No << Dialogs::Yes;
         ScriptedGeracaoUi ui;
-        ui.edCaminho = saida(m_dir.path());
+        ui.edCaminho = saida(pasta);
         Tdm tdm;
         GeracaoAnual run(tdm, ui);
+        run.setModoValores(modo);
         run.btnGeraArqClick();
 
         // All revenue lines, then every expense line in sheet, sub-function and code order.
-        QCOMPARE(conteudo(saida(m_dir.path())),
-                 esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv"));
+        QCOMPARE(conteudo(saida(pasta)), esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv"));
 
         // Counts are cumulative: each block reports every row of the work file so far.
         QCOMPARE(estados(run).mid(3),
@@ -301,7 +323,7 @@ private Q_SLOTS:
         // The work file in the order the calls inserted its rows; a row keeps the
         // sub-function of the row that created it, and a code first met in the
         // following exercise (33390400000) has no values of the reported one.
-        QCOMPARE(linhasDoArquivo(m_built.dataFolder + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML"),
+        QCOMPARE(linhasDoArquivo(built.dataFolder + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML"),
                                  {QStringLiteral("PREFIXO"), QStringLiteral("EMPRESA"), QStringLiteral("PLANILHA"),
                                   QStringLiteral("SUBFUNCAO"), QStringLiteral("CODIGO")}),
                  (QStringList{
@@ -335,7 +357,7 @@ private Q_SLOTS:
 
         // Not imported: a code the list lacks, one only with CHAVE "S" and one only as a heading.
         const QString nome = QStringLiteral("DESPESAS PRÓPRIAS CUSTEADAS COM IMPOSTOS E TRANSFERÊNCIA");
-        QCOMPARE(linhasDoArquivo(m_built.dataFolder + QStringLiteral("DEP_NAO_CSV_SIOPE.XML"),
+        QCOMPARE(linhasDoArquivo(built.dataFolder + QStringLiteral("DEP_NAO_CSV_SIOPE.XML"),
                                  {QStringLiteral("PLANILHA"), QStringLiteral("SUBFUNCAO"), QStringLiteral("CODIGO"),
                                   QStringLiteral("GRUPO"), QStringLiteral("NOME_GRUPO")}),
                  (QStringList{
@@ -353,6 +375,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("seguinte");   // on the following exercise
         QTest::addColumn<QStringList>("alteracoes"); // of the demo's expense lines
         QTest::addColumn<QString>("paramorc");       // PARAMORC after the run
+        QTest::addColumn<bool>("minima");            // on the minimal form of the databases
 
         // Groups 201 and 301 chosen: the fourth linked group (deposits) counts for
         // revenue ficha 13 (301) and no longer for ficha 12 (203), so expense ficha 145
@@ -360,51 +383,55 @@ private Q_SLOTS:
         QTest::newRow("grupos escolhidos") << QStringList{}
                                            << QStringList{QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '201301'")}
                                            << QStringList{kLinha372PJCom145, QStringLiteral("-416;3.44.90.52.00.00")}
-                                           << QStringLiteral("M;30");
+                                           << QStringLiteral("M;30") << false;
         QTest::newRow("grupos com resto curto")
             << QStringList{} << QStringList{QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '30120'")}
-            << QStringList{kLinha372PJCom145, QStringLiteral("-416;3.44.90.52.00.00")} << QStringLiteral("M;30");
+            << QStringList{kLinha372PJCom145, QStringLiteral("-416;3.44.90.52.00.00")} << QStringLiteral("M;30") << false;
         // Empty, or stored only in the reported exercise: the groups beginning with 2.
         QTest::newRow("grupos vazios") << QStringList{} << QStringList{QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = ''")}
-                                       << QStringList{} << QStringLiteral("M;30");
+                                       << QStringList{} << QStringLiteral("M;30") << false;
         QTest::newRow("grupos só no exercício informado")
             << QStringList{QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '201301'")} << QStringList{}
-            << QStringList{} << QStringLiteral("M;30");
+            << QStringList{} << QStringLiteral("M;30") << false;
 
         // Ficha 102 has an RD commitment (15000) and its reinforcement (5000).
         QTest::newRow("RD mantido pelo PARAMEDU")
             << QStringList{QStringLiteral("UPDATE PARAMEDU SET RD = 'T'")} << QStringList{}
-            << QStringList{kLinha7MaterialComRD} << QStringLiteral("M;30");
+            << QStringList{kLinha7MaterialComRD} << QStringLiteral("M;30") << false;
         QTest::newRow("RD sem PARAMEDU") << QStringList{QStringLiteral("DELETE FROM PARAMEDU")} << QStringList{}
-                                         << QStringList{} << QStringLiteral("M;30");
+                                         << QStringList{} << QStringLiteral("M;30") << false;
         QTest::newRow("execução por elemento")
             << QStringList{QStringLiteral("UPDATE PARAMORC SET EXECUCAO = 'E'")} << QStringList{}
-            << QStringList{kLinha7MaterialComRD} << QStringLiteral("E;30");
+            << QStringList{kLinha7MaterialComRD} << QStringLiteral("E;30") << false;
         // An empty PARAMORC gets its default row: "M" while no budgetary ficha has an
-        // ELEMENTO (only the extra-budgetary 112 has one), "E" otherwise.
-        QTest::newRow("PARAMORC vazio por modalidade")
-            << QStringList{QStringLiteral("DELETE FROM PARAMORC")} << QStringList{} << QStringList{}
-            << QStringLiteral("M;30");
-        QTest::newRow("PARAMORC vazio por elemento")
-            << QStringList{QStringLiteral("DELETE FROM PARAMORC"),
-                           QStringLiteral("UPDATE DESDIS SET ELEMENTO = '3.1.90.11' WHERE FICHA = 101")}
-            << QStringList{} << QStringList{kLinha7MaterialComRD} << QStringLiteral("E;30");
+        // ELEMENTO (only the extra-budgetary 112 has one), "E" otherwise. The minimal
+        // form's PARAMORC has no key: the row goes in with its two columns.
+        for (bool minima : {false, true}) {
+            const char *forma = minima ? "forma mínima, " : "";
+            QTest::addRow("%sPARAMORC vazio por modalidade", forma)
+                << QStringList{QStringLiteral("DELETE FROM PARAMORC")} << QStringList{} << QStringList{}
+                << QStringLiteral("M;30") << minima;
+            QTest::addRow("%sPARAMORC vazio por elemento", forma)
+                << QStringList{QStringLiteral("DELETE FROM PARAMORC"),
+                               QStringLiteral("UPDATE DESDIS SET ELEMENTO = '3.1.90.11' WHERE FICHA = 101")}
+                << QStringList{} << QStringList{kLinha7MaterialComRD} << QStringLiteral("E;30") << minima;
+        }
 
         // Quotes in what the statements paste: the link list, the code, the CFPRO, and
         // the stored group.
         // Every sheet call of D1 and D3 that the demo leaves empty, by its appropriation of 2016.
         QTest::newRow("todas as planilhas") << QStringList{} << fichasDasPlanilhasVazias() << linhasDasPlanilhasVazias()
-                                            << QStringLiteral("M;30");
+                                            << QStringLiteral("M;30") << false;
 
         QTest::newRow("apóstrofo, grupos padrão")
             << (kApostrofoAmbos + kApostrofoAtual) << (kApostrofoAmbos + kApostrofoSeguinte)
             << QStringList{kLinhaApostrofo}
-            << QStringLiteral("M;30");
+            << QStringLiteral("M;30") << false;
         QTest::newRow("apóstrofo, grupo escolhido")
             << (kApostrofoAmbos + kApostrofoAtual)
             << (kApostrofoAmbos + kApostrofoSeguinte
                 + QStringList{QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '2''9203'")})
-            << QStringList{kLinhaApostrofo} << QStringLiteral("M;30");
+            << QStringList{kLinhaApostrofo} << QStringLiteral("M;30") << false;
     }
 
     void variacoes()
@@ -413,9 +440,10 @@ private Q_SLOTS:
         QFETCH(QStringList, seguinte);
         QFETCH(QStringList, alteracoes);
         QFETCH(QString, paramorc);
+        QFETCH(bool, minima);
 
         QTemporaryDir dir;
-        copiaDemo(dir);
+        copiaDemo(dir, minima);
         const QString base = dir.path() + QStringLiteral("/ZEDO_8/");
         executaSql(base + QStringLiteral("ARQ2015/ZEDO2015.FDB"), atual);
         executaSql(base + QStringLiteral("ARQ2016/ZEDO2016.FDB"), seguinte);

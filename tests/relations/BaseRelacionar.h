@@ -48,15 +48,16 @@ public:
 class BaseRelacionar
 {
 public:
-    // Returns an error text, empty on success.
-    QString prepara(int ano = 2015)
+    // Returns an error text, empty on success. minima: the minimal form of the databases.
+    QString prepara(int ano = 2015, bool minima = false)
     {
         try {
             BuildOptions options;
             options.folder = m_pasta.path();
             options.year = ano;
+            options.minimal = minima;
             m_built = buildExercise(options);
-            definePastaPrograma(m_pasta.path() + QLatin1Char('/'));
+            usa();
             for (const QString &banco : {m_built.currentDb, m_built.followingDb}) {
                 QFile::remove(banco + QStringLiteral(".modelo"));
                 if (!QFile::copy(banco, banco + QStringLiteral(".modelo")))
@@ -78,6 +79,9 @@ public:
         }
         return true;
     }
+
+    // Makes this folder the program's folder.
+    void usa() const { definePastaPrograma(m_pasta.path() + QLatin1Char('/')); }
 
     const BuiltExercise &built() const { return m_built; }
     QString pasta() const { return m_pasta.path(); }

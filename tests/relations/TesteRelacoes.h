@@ -3,7 +3,8 @@
 // Base of the parameter windows' tests: a program folder whose reported exercise
 // holds nothing but the test's own rows. The database is made once; before each
 // test it is copied back, which is much faster than building it again, and the test
-// gets scripted dialogs and a data module of its own.
+// gets scripted dialogs and a data module of its own. The same rows are also kept in
+// the minimal form of the databases, which a test may ask for.
 #include "DatabaseBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
@@ -19,7 +20,7 @@
 
 // The entity's settings row and its body, under every test's own rows.
 inline const char *const kEntidade = R"(
-INSERT INTO CADCLI (CODCLI, CLNT1, MEXER) VALUES (1, 'MUNICÍPIO DE TESTE', '{ANO}');
+INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO DE TESTE', '{ANO}');
 INSERT INTO TABEMPRESA (EMPRESA, NOME) VALUES (1, 'PREFEITURA MUNICIPAL');
 )";
 
@@ -49,6 +50,15 @@ protected:
 
     QString arquivoBanco() const { return m_built.currentDb; }
 
+    // The test's rows in the minimal form of the databases, with a new data module.
+    void usaFormaMinima()
+    {
+        dm.reset();
+        QFile::remove(m_built.currentDb);
+        QVERIFY(QFile::copy(m_modeloMinimo, m_built.currentDb));
+        dm = std::make_unique<Tdm>();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -61,9 +71,12 @@ private Q_SLOTS:
             options.withFollowing = false;
             m_built = buildExercise(options);
             m_modelo = m_pasta.filePath(QStringLiteral("modelo.fdb"));
-            createEmptyDatabase(m_modelo);
-            DatabaseConnection modelo(m_modelo);
-            runSqlScript(modelo.db(), QString::fromUtf8(kEntidade) + m_linhas, options.year);
+            m_modeloMinimo = m_pasta.filePath(QStringLiteral("modelo_minimo.fdb"));
+            for (const QString &modelo : {m_modelo, m_modeloMinimo}) {
+                createEmptyDatabase(modelo, modelo == m_modeloMinimo);
+                DatabaseConnection banco(modelo);
+                runSqlScript(banco.db(), QString::fromUtf8(kEntidade) + m_linhas, options.year);
+            }
         } catch (const SiopeError &e) {
             QFAIL(qPrintable(e.message()));
         }
@@ -90,4 +103,5 @@ private:
     QTemporaryDir m_pasta;
     BuiltExercise m_built;
     QString m_modelo;
+    QString m_modeloMinimo;
 };

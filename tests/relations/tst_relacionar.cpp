@@ -18,6 +18,7 @@ class TstRelacionar : public QObject
 
 private:
     BaseRelacionar m_base;
+    BaseRelacionar m_minima;  // the same demo in the minimal form of the databases
 
     static QString valorNoBanco(const QString &banco, const QString &sql)
     {
@@ -39,13 +40,18 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(m_base.prepara(), QString()); }
+    void initTestCase()
+    {
+        QCOMPARE(m_minima.prepara(2015, true), QString());
+        QCOMPARE(m_base.prepara(), QString());
+    }
 
     void init()
     {
         AppControl::reset();
         XML_DESPESA.clear();
         QVERIFY(m_base.restaura());
+        m_base.usa();
     }
 
     void creatingTheEditorDisconnectsConexaoAndShowingConnectsItAgain()
@@ -149,28 +155,41 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("noBanco");     // FICHA -> code in the database afterwards
         QTest::addColumn<int>("pendentes");
         QTest::addColumn<QStringList>("mensagens");
+        QTest::addColumn<bool>("minima");  // on the minimal form of the databases
 
         const QStringList salvoAtual{kSalvoAtual};
         QTest::newRow("todas as linhas gravadas")
             << TipoRelacao::Receita << Exercicio::Atual
             << QVariantMap{{"1", "41721010200"}, {"2", QVariant()}} << false
-            << QVariantMap{{"1", "41721010200"}, {"2", "<null>"}, {"3", "41721010200"}} << 0 << salvoAtual;
+            << QVariantMap{{"1", "41721010200"}, {"2", "<null>"}, {"3", "41721010200"}} << 0 << salvoAtual << false;
         QTest::newRow("uma linha recusada: nada gravado, todas pendentes")
             << TipoRelacao::Receita << Exercicio::Atual
             << QVariantMap{{"1", "41721010200"}, {"2", "RECUSADO"}, {"3", QVariant()}} << true
-            << QVariantMap{{"1", "41112020000"}, {"2", "41113050100"}, {"3", "41721010200"}} << 3 << QStringList();
+            << QVariantMap{{"1", "41112020000"}, {"2", "41113050100"}, {"3", "41721010200"}} << 3 << QStringList() << false;
         QTest::newRow("exercício seguinte gravado no banco seguinte")
             << TipoRelacao::Receita << Exercicio::Seguinte << QVariantMap{{"23", "41721350100"}} << false
-            << QVariantMap{{"23", "41721350100"}} << 0 << QStringList{kSalvoSeguinte};
+            << QVariantMap{{"23", "41721350100"}} << 0 << QStringList{kSalvoSeguinte} << false;
         QTest::newRow("nada alterado: transação vazia confirmada")
             << TipoRelacao::Receita << Exercicio::Atual << QVariantMap() << false
-            << QVariantMap{{"1", "41112020000"}} << 0 << salvoAtual;
+            << QVariantMap{{"1", "41112020000"}} << 0 << salvoAtual << false;
         QTest::newRow("despesa") << TipoRelacao::Despesa << Exercicio::Atual << QVariantMap{{"101", "33190130000"}}
                                  << false << QVariantMap{{"101", "33190130000"}, {"104", "33190110000"}} << 0
-                                 << salvoAtual;
+                                 << salvoAtual << false;
         QTest::newRow("dedução, chave de dois campos")
             << TipoRelacao::Deducao << Exercicio::Atual << QVariantMap{{"4", "49722010100"}} << false
-            << QVariantMap{{"3", "49721010200"}, {"4", "49722010100"}} << 0 << salvoAtual;
+            << QVariantMap{{"3", "49721010200"}, {"4", "49722010100"}} << 0 << salvoAtual << false;
+        // The minimal form has no column, key or trigger beyond the statements' own, and
+        // its login may write nothing but the SIOPE code.
+        QTest::newRow("forma mínima: receita") << TipoRelacao::Receita << Exercicio::Atual
+                                               << QVariantMap{{"1", "41721010200"}, {"2", QVariant()}} << false
+                                               << QVariantMap{{"1", "41721010200"}, {"2", "<null>"}} << 0
+                                               << salvoAtual << true;
+        QTest::newRow("forma mínima: despesa do exercício seguinte")
+            << TipoRelacao::Despesa << Exercicio::Seguinte << QVariantMap{{"180", "33390390000"}} << false
+            << QVariantMap{{"180", "33390390000"}} << 0 << QStringList{kSalvoSeguinte} << true;
+        QTest::newRow("forma mínima: dedução, chave de dois campos")
+            << TipoRelacao::Deducao << Exercicio::Atual << QVariantMap{{"4", "49722010100"}} << false
+            << QVariantMap{{"3", "49721010200"}, {"4", "49722010100"}} << 0 << salvoAtual << true;
     }
 
     void save()
@@ -182,8 +201,14 @@ private Q_SLOTS:
         QFETCH(QVariantMap, noBanco);
         QFETCH(int, pendentes);
         QFETCH(QStringList, mensagens);
+        QFETCH(bool, minima);
 
-        const QString banco = exercicio == Exercicio::Atual ? m_base.built().currentDb : m_base.built().followingDb;
+        BaseRelacionar &base = minima ? m_minima : m_base;
+        if (minima) {
+            QVERIFY(m_minima.restaura());
+            m_minima.usa();
+        }
+        const QString banco = exercicio == Exercicio::Atual ? base.built().currentDb : base.built().followingDb;
         const QString tabela = tipo == TipoRelacao::Receita   ? QStringLiteral("RECDIS")
                                : tipo == TipoRelacao::Despesa ? QStringLiteral("DESDIS")
                                                               : QStringLiteral("RECORC_DEDUCOES");
@@ -216,7 +241,7 @@ private Q_SLOTS:
                                                  .arg(tabela, it.key(), condicao)),
                          it.value().toString());
             if (exercicio == Exercicio::Seguinte)
-                QCOMPARE(valorNoBanco(m_base.built().currentDb,
+                QCOMPARE(valorNoBanco(base.built().currentDb,
                                       QStringLiteral("SELECT COUNT(*) FROM RECDIS WHERE FICHA = 23")),
                          QStringLiteral("0"));
 

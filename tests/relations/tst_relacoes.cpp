@@ -32,6 +32,18 @@ QMap<int, QString> codigos(const ClientDataSet &dados)
     return mapa;
 }
 
+// FICHA -> code stored in the database for the fichas of a grid, empty for Null.
+QMap<int, QString> codigosNoBanco(const QString &banco, TipoRelacao tipo, const QList<int> &fichas)
+{
+    const QString tabela = tipo == TipoRelacao::Despesa ? QStringLiteral("DESDIS") : QStringLiteral("RECDIS");
+    DatabaseConnection conexao(banco);
+    QMap<int, QString> mapa;
+    for (int ficha : fichas)
+        mapa.insert(ficha, conexao.scalar(QStringLiteral("SELECT CONTA_SIOPE FROM %1 WHERE FICHA = %2").arg(tabela).arg(ficha))
+                               .toString());
+    return mapa;
+}
+
 // The texts of the message boxes shown, file dialogs left out.
 QStringList mensagens(const ScriptedDialogs &dialogs)
 {
@@ -73,6 +85,7 @@ class TstRelacoes : public QObject
 
 private:
     BaseRelacionar m_base;
+    BaseRelacionar m_minima;  // the same demo in the minimal form of the databases
     QTemporaryDir m_arquivos;
 
     void executaNoBanco(const QString &banco, const QString &sql)
@@ -82,12 +95,17 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(m_base.prepara(), QString()); }
+    void initTestCase()
+    {
+        QCOMPARE(m_minima.prepara(2015, true), QString());
+        QCOMPARE(m_base.prepara(), QString());
+    }
 
     void init()
     {
         AppControl::reset();
         QVERIFY(m_base.restaura());
+        m_base.usa();
     }
 
     // ------------------------------------------------------------ F2
@@ -235,8 +253,21 @@ private Q_SLOTS:
 
     // ------------------------------------------------------------ automatic relation
 
+    // Also on the minimal form: its RECEITA_NIVEL gives N7 and little more.
+    void automaticRevenueFillsOnlyEmptyCodesWithValidProposals_data()
+    {
+        QTest::addColumn<bool>("minima");
+        QTest::newRow("esquema completo") << false;
+        QTest::newRow("forma mínima") << true;
+    }
+
     void automaticRevenueFillsOnlyEmptyCodesWithValidProposals()
     {
+        QFETCH(bool, minima);
+        if (minima) {
+            QVERIFY(m_minima.restaura());
+            m_minima.usa();
+        }
         Editor editor;
         QVERIFY(editor.abre(TipoRelacao::Receita));
         ClientDataSet &grade = editor.rel.cdsRECEITA;
@@ -511,6 +542,55 @@ private Q_SLOTS:
         QCOMPARE(editor.ui.aguardesAbertos, 0);
         QCOMPARE(grade.position(), 0);
         QVERIFY(grade.changeCount() > 0);
+    }
+
+    // An imported file reaches the database with "&Salvar", on our own schema and on
+    // the minimal form, whose login may write nothing but the SIOPE code.
+    void importedCodesAreSaved_data()
+    {
+        QTest::addColumn<bool>("minima");
+        QTest::addColumn<TipoRelacao>("tipo");
+        QTest::addColumn<Exercicio>("exercicio");
+        QTest::addColumn<QString>("linha");            // code|account
+        QTest::addColumn<CodigosPorFicha>("noBanco");  // after the save; the codes emptied first
+        const CodigosPorFicha receita{{3, "41721350100"}, {4, ""}};
+        const CodigosPorFicha despesa{{102, "33390390000"}, {105, "33390390000"}, {101, ""}};
+        for (bool minima : {false, true}) {
+            const char *forma = minima ? "forma mínima" : "esquema completo";
+            QTest::addRow("%s: receita", forma) << minima << TipoRelacao::Receita << Exercicio::Atual
+                                                << "41721350100|1721.01.02.00" << receita;
+            QTest::addRow("%s: despesa do exercício seguinte", forma)
+                << minima << TipoRelacao::Despesa << Exercicio::Seguinte << "33390390000|3.3.90.30" << despesa;
+        }
+    }
+
+    void importedCodesAreSaved()
+    {
+        QFETCH(bool, minima);
+        QFETCH(TipoRelacao, tipo);
+        QFETCH(Exercicio, exercicio);
+        QFETCH(QString, linha);
+        QFETCH(CodigosPorFicha, noBanco);
+        BaseRelacionar &base = minima ? m_minima : m_base;
+        QVERIFY(base.restaura());
+        base.usa();
+        const QString banco = exercicio == Exercicio::Atual ? base.built().currentDb : base.built().followingDb;
+        QStringList fichas;
+        for (int ficha : noBanco.keys())
+            fichas << QString::number(ficha);
+        executaNoBanco(banco, QStringLiteral("UPDATE %1 SET CONTA_SIOPE = NULL WHERE FICHA IN (%2)")
+                                  .arg(tipo == TipoRelacao::Despesa ? QStringLiteral("DESDIS") : QStringLiteral("RECDIS"),
+                                       fichas.join(QLatin1Char(','))));
+
+        const QString caminho = m_arquivos.filePath(QStringLiteral("salvo.xml"));
+        escreveArquivo(caminho, {{linha.section(QLatin1Char('|'), 0, 0), linha.section(QLatin1Char('|'), 1)}});
+        Editor editor;
+        QVERIFY(editor.abre(tipo, exercicio));
+        editor.dialogs.fileAnswers = {caminho};
+        QVERIFY(ArquivoRelacionamento(editor.rel).BntImportarClick());
+        QVERIFY(editor.rel.btnOKClick());
+        QCOMPARE(editor.rel.gradeAtiva().changeCount(), 0);
+        QCOMPARE(codigosNoBanco(banco, tipo, noBanco.keys()), noBanco);
     }
 
     // What an import does with the file's rows on each page.

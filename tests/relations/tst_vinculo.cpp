@@ -112,8 +112,20 @@ private Q_SLOTS:
         QCOMPARE(codigosMarcados(*abreSobre(armazenado)), marcados);
     }
 
+    // On our own schema and on the minimal form, whose login may write nothing of
+    // CADCLI but the stored choice.
+    void saveRoundTrip_data()
+    {
+        QTest::addColumn<bool>("minima");
+        QTest::newRow("esquema completo") << false;
+        QTest::newRow("forma mínima") << true;
+    }
+
     void saveRoundTrip()
     {
+        QFETCH(bool, minima);
+        if (minima)
+            usaFormaMinima();
         {
             TFrmVinculo janela(*dm);
             janela.show();

@@ -1,0 +1,160 @@
+-- Minimal exercise database: exactly the tables and columns that the SIOPE generator's
+-- statements name, as another company's suite might have them. Besides those, only
+-- what the procedures and the view need to compute their rows: the forecast of a
+-- revenue ficha (RECDIS.VLPREV), the ficha of a posting (RECEIT.FICHA), and the
+-- forecast changes, liquidations and payments (RECALD, DESLIQ, DESPAG).
+-- No sequence, trigger, default, check or foreign key; primary keys only where the
+-- program finds a row by its key (FICHA, FICHA + CODRE_REF, EMPRESA).
+-- The builder then runs procedures_plain.sql and grants_minimal.sql.
+
+CREATE TABLE CADCLI (
+    CLNT1         VARCHAR(80),
+    MEXER         VARCHAR(4),
+    SIOPE_VINCULO VARCHAR(90),
+    BLOQBANCO     CHAR(1),
+    BLOQNOME      VARCHAR(40),
+    BLOQMSG       VARCHAR(200)
+);
+
+CREATE TABLE TABEMPRESA (
+    EMPRESA   INTEGER NOT NULL,
+    NOME      VARCHAR(80),
+    CODAUDESP VARCHAR(10),
+    CONSTRAINT PK_TABEMPRESA PRIMARY KEY (EMPRESA)
+);
+
+CREATE TABLE PARAMORC (
+    EXECUCAO CHAR(1),
+    DIA      SMALLINT
+);
+
+CREATE TABLE PARAMEDU (
+    RD CHAR(1)
+);
+
+CREATE TABLE VINGRUPO (
+    VINGRUPO     VARCHAR(3),
+    VINGRUPONOME VARCHAR(80)
+);
+
+CREATE TABLE VINCODIGO (
+    VINGRUPO  VARCHAR(3),
+    VINCODIGO VARCHAR(4),
+    TIPO      CHAR(1)
+);
+
+CREATE TABLE RECTAB (
+    CODRE  VARCHAR(25),
+    NOMRE  VARCHAR(80),
+    VALIDO CHAR(1)
+);
+
+CREATE TABLE RECDIS (
+    FICHA       INTEGER NOT NULL,
+    CODRE       VARCHAR(25),
+    CONTA_SIOPE VARCHAR(25),
+    EMPRESA     INTEGER,
+    EXTRA       CHAR(1),
+    VINGRUPO    VARCHAR(3),
+    VINCODIGO   VARCHAR(4),
+    VLPREV      NUMERIC(15,2),
+    CONSTRAINT PK_RECDIS PRIMARY KEY (FICHA)
+);
+
+CREATE TABLE RECALD (
+    FICHA INTEGER,
+    VALOR NUMERIC(15,2),
+    DTLAN DATE
+);
+
+CREATE TABLE RECORC_DEDUCOES (
+    FICHA       INTEGER NOT NULL,
+    CODRE       VARCHAR(25),
+    CODRE_REF   VARCHAR(25) NOT NULL,
+    CONTA_SIOPE VARCHAR(25),
+    VALOR       NUMERIC(15,2),
+    CONSTRAINT PK_RECORC_DEDUCOES PRIMARY KEY (FICHA, CODRE_REF)
+);
+
+CREATE TABLE RECEIT (
+    FICHA      INTEGER,
+    FICHADEDUZ INTEGER,
+    VAREC      NUMERIC(15,2),
+    DTLAN      DATE
+);
+
+CREATE TABLE TABCATEC (
+    CATEC VARCHAR(12),
+    NOME  VARCHAR(80)
+);
+
+CREATE TABLE TABPROGRAMA (
+    PROGRAMA VARCHAR(4),
+    NOME     VARCHAR(120)
+);
+
+CREATE TABLE TABPROJATIV (
+    PROJATIV VARCHAR(5),
+    NOME     VARCHAR(120)
+);
+
+CREATE TABLE DESDIS (
+    FICHA       INTEGER NOT NULL,
+    CONTA_SIOPE VARCHAR(25),
+    EXTRA       CHAR(1),
+    FUNCAO      VARCHAR(2),
+    SUBFUNCAO   VARCHAR(3),
+    CFPRO       VARCHAR(30),
+    CATEC       VARCHAR(12),
+    TIPO        CHAR(2),
+    EMPRESA     INTEGER,
+    VINGRUPO    VARCHAR(3),
+    VINCODIGO   VARCHAR(4),
+    EDCRECHE    CHAR(1),
+    EDPREESCOLA CHAR(1),
+    PROGRAMA    VARCHAR(4),
+    PROJATIV    VARCHAR(5),
+    ELEMENTO    VARCHAR(12),
+    CONSTRAINT PK_DESDIS PRIMARY KEY (FICHA)
+);
+
+CREATE TABLE DESORC (
+    FICHA     INTEGER,
+    DOTAC     NUMERIC(15,2),
+    CATEC     VARCHAR(12),
+    TIPO      CHAR(2),
+    FUNCAO    VARCHAR(2),
+    SUBFUNCAO VARCHAR(3),
+    EMPRESA   INTEGER,
+    VINGRUPO  VARCHAR(3),
+    VINCODIGO VARCHAR(4)
+);
+
+CREATE TABLE DESALD (
+    FICHA INTEGER,
+    VALOR NUMERIC(15,2),
+    DTLAN DATE
+);
+
+CREATE TABLE DESPES (
+    PKEMP     INTEGER,
+    PKEMPA    INTEGER,
+    FICHA     INTEGER,
+    TPEM      CHAR(2),
+    VADEM     NUMERIC(15,2),
+    DATAE     DATE,
+    VINGRUPO  VARCHAR(3),
+    VINCODIGO VARCHAR(4)
+);
+
+CREATE TABLE DESLIQ (
+    PKEMP INTEGER,
+    VALOR NUMERIC(15,2),
+    DATAL DATE
+);
+
+CREATE TABLE DESPAG (
+    PKEMP INTEGER,
+    VALOR NUMERIC(15,2),
+    DTPAG DATE
+);
