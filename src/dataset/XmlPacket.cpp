@@ -2,12 +2,12 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Windows1252.h"
+#include "base/DurableFile.h"
 #include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -541,8 +541,5 @@ QByteArray XmlPacket::write(ClientDataSet &dataSet)
 
 void XmlPacket::save(ClientDataSet &dataSet, const QString &path)
 {
-    const QByteArray bytes = write(dataSet);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SiopeError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+    DurableFile::writeFile(path, write(dataSet));
 }

@@ -64,6 +64,11 @@ bool ExerciseConnection::connected() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
+QString ExerciseConnection::location() const
+{
+    return QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false).databaseName() : QString();
+}
+
 void ExerciseConnection::disconnect()
 {
     if (QSqlDatabase::contains(m_name))

@@ -28,6 +28,10 @@ public:
 
     void disconnect();
 
+    // The database the connection was last pointed at, as the driver was given it
+    // (a file path, or "host:path"); empty before the first connect.
+    QString location() const;
+
     Kind kind() const { return m_kind; }
     QString connectionName() const { return m_name; }
 

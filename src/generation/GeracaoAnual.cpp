@@ -4,13 +4,16 @@
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
+#include "base/DurableFile.h"
 #include "base/Errors.h"
 #include "frame/IniFile.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoDespesa.h"
+#include "generation/PlanilhasDespesa.h"
 #include "generation/VerificacoesGeracao.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,10 @@ const char *const kParametroNaoEncontrado =
 const char *const kFalhaEscrita =
     "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n"
     "Se o aplicativo do \"SIOPE\" estiver em execução feche-o e tente novamente!";
+// After a failed write the reason replaces the advice about the SIOPE application,
+// which no longer applies: the lines go to a new file of the program's own.
+const char *const kFalhaEscritaMotivo = "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n";
+const char *const kSaidaMantida = "A geração não foi concluída e o arquivo \"%1\" ficou como estava.";
 const char *const kPerguntaReceitas =
     "Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que Ser Cadastradas Manualmente!"
     "\r\rDeseja Visualizar o Relatório Com Essas Receitas e Seus Respectivos Valores?";
@@ -35,6 +42,7 @@ const char *const kEmpresaInvalida =
 const QString kTrabalhoReceita = QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML");
 const QString kListaReceitaNao = QStringLiteral("REC_NAO_CSV_SIOPE.XML");
 const QString kListaReceitas = QStringLiteral("SIOPE_RECEITA.XML");
+const QString kProgramaNaPasta = QStringLiteral("DUDEV_AZUV8");
 
 const char *const kReceitasAtu = R"(SELECT 
     R.EMPRESA, R.CONTA_SIOPE AS CODRE, A.NOME7 AS DESCRICAO,
@@ -188,8 +196,14 @@ void GeracaoAnual::fimDaExecucao()
     m_parte.pos = 0;
     m_todos.pos = 0;
     m_lblStatus.clear();
-    if (m_saida)
-        m_saida->fecha();
+    // A run that did not reach its end leaves the old output file, never a part of one.
+    if (m_saida && !m_saida->concluido()) {
+        m_saida->descarta();
+        if (!m_saidaAvisada)
+            dialogs().messageBox(QString::fromUtf8(kSaidaMantida).arg(m_saida->path()), QStringLiteral("Atenção"),
+                                 Dialogs::Icon::Information);
+    }
+    m_saida.reset();
     if (m_aguardeAberto) {
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
@@ -244,6 +258,16 @@ void GeracaoAnual::executa()
         throw RunStopped();
     }
 
+    // The settings file keeps the path in Windows-1252, and no file of the program's
+    // own may be replaced by the output: both are refused before anything is written.
+    for (const QString &recusa : {recusaCaminhoNaoWindows1252(caminho), recusaCaminhoSaida(caminho, arquivosProprios())}) {
+        if (recusa.isEmpty())
+            continue;
+        dialogs().messageBox(recusa, QStringLiteral("Atenção"), Dialogs::Icon::Warning);
+        m_ui.focaCaminho();
+        throw RunStopped();
+    }
+
     // The entity code reaches the statements' filters: a whole number or nothing.
     try {
         codigoEmpresa(m_ui.empresa());
@@ -263,7 +287,13 @@ void GeracaoAnual::executa()
     m_todos.max = 9;
 
     m_saida = std::make_unique<ArquivoSiope>(caminho);
-    m_saida->cria();
+    m_saidaAvisada = false;
+    try {
+        m_saida->cria();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 
     if (m_ui.exportaReceitas()) {
         m_ui.mostraAguarde();
@@ -285,7 +315,12 @@ void GeracaoAnual::executa()
         m_ui.liberaAguarde();
     }
 
-    m_saida->fecha();
+    try {
+        m_saida->conclui();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
@@ -299,8 +334,7 @@ void GeracaoAnual::salvaSettings()
     ini.writeString(kSecaoSettings, QStringLiteral("NOME"), m_ui.nomeEmpresa());
     ini.writeString(kSecaoSettings, QStringLiteral("REFERENCIA"), m_ui.referencia());
     ini.writeString(kSecaoSettings, QStringLiteral("CAMINHO"), m_ui.caminho());
-    if (!ini.save())
-        throw SiopeError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(ini.path()));
+    ini.save();
 }
 
 void GeracaoAnual::leExercicio()
@@ -311,6 +345,43 @@ void GeracaoAnual::leExercicio()
     const int ano = converteInteiro(m_anoN);
     m_anoN1 = QString::number(ano + 1);
     m_listaDespesa = ano < 2015 ? QStringLiteral("SIOPE_DESPESA_2014.XML") : QStringLiteral("SIOPE_DESPESA_2015.XML");
+}
+
+QList<ArquivoProprio> GeracaoAnual::arquivosProprios() const
+{
+    // "host:path" names the server's file by its path, this machine's own when the server runs here.
+    auto semServidor = [](const QString &local) {
+        static const QRegularExpression servidor(QStringLiteral("^[^/]+:(/.*)$"));
+        const QRegularExpressionMatch m = servidor.match(local);
+        return m.hasMatch() ? m.captured(1) : local;
+    };
+    QList<ArquivoProprio> proprios;
+    const QString base = QStringLiteral("a base de dados do exercício");
+    for (const ExerciseConnection *conexao : {&m_dm.Conexao, &m_dm.ConexaoSeg}) {
+        if (!conexao->location().isEmpty())
+            proprios.append({semServidor(conexao->location()), base});
+    }
+    try {
+        const int ano = converteInteiro(leChaveZedo(QStringLiteral("ano")));
+        proprios.append({semServidor(RetornaCaminho(QStringLiteral("B")) + QStringLiteral("ZEDO%1.FDB").arg(ano)), base});
+        proprios.append(
+            {semServidor(RetornaCaminho(QStringLiteral("BS")) + QStringLiteral("ZEDO%1.FDB").arg(ano + 1)), base});
+    } catch (const SiopeError &) {
+        // A year that is no number names no database; the run stops on it later.
+    }
+    for (const QString &ini : arquivosDeConfiguracao())
+        proprios.append({ini, QStringLiteral("o arquivo de configuração")});
+    const QString dados = RetornaCaminho(QStringLiteral("D"));
+    proprios.append({dados + kArquivoSettings, QStringLiteral("o arquivo de configuração")});
+    const QString listas = RetornaCaminho(QStringLiteral("TD"));
+    for (const QString &lista : {kListaReceitas, QStringLiteral("SIOPE_DESPESA_2014.XML"), QStringLiteral("SIOPE_DESPESA_2015.XML")})
+        proprios.append({listas + lista, QStringLiteral("uma lista de códigos do SIOPE")});
+    for (const QString &trabalho : {kTrabalhoReceita, kListaReceitaNao, PlanilhasDespesa::kArquivoTrabalho,
+                                    GeracaoDespesa::kListaNaoImportada})
+        proprios.append({dados + trabalho, QStringLiteral("um arquivo de trabalho")});
+    proprios.append({QCoreApplication::applicationFilePath(), QStringLiteral("o programa")});
+    proprios.append({pastaPrograma() + kProgramaNaPasta, QStringLiteral("o programa")});
+    return proprios;
 }
 
 void GeracaoAnual::carregaListaCodigos(const QString &fileName)
@@ -327,11 +398,10 @@ void GeracaoAnual::carregaListaCodigos(const QString &fileName)
 
 void GeracaoAnual::CRIA_XML_RECEITA()
 {
+    // Each save replaces its file whole, and a failed one leaves the old file.
     const QString pasta = RetornaCaminho(QStringLiteral("D"));
-    QFile::remove(pasta + kTrabalhoReceita);
     cdsGERAR_CSV.setFields(camposTrabalhoReceita());
     XmlPacket::save(cdsGERAR_CSV, pasta + kTrabalhoReceita);
-    QFile::remove(pasta + kListaReceitaNao);
     m_dm.cdsREC_NAO_RELACIONADA.setFields(camposListaReceitaNao());
     XmlPacket::save(m_dm.cdsREC_NAO_RELACIONADA, pasta + kListaReceitaNao);
 }
@@ -410,10 +480,14 @@ void GeracaoAnual::blocoReceita(bool seguinte)
 
 void GeracaoAnual::escreveLinha(const QStringList &fields)
 {
-    if (m_saida->escreveLinha(fields))
-        return;
-    dialogs().messageDlg(QString::fromUtf8(kFalhaEscrita), Dialogs::DlgType::Warning, Dialogs::Ok);
-    throw RunStopped();
+    try {
+        m_saida->escreveLinha(fields);
+    } catch (const FileWriteError &e) {
+        dialogs().messageDlg(QString::fromUtf8(kFalhaEscritaMotivo) + e.message(), Dialogs::DlgType::Warning,
+                             Dialogs::Ok);
+        m_saidaAvisada = true;
+        throw RunStopped();
+    }
 }
 
 int GeracaoAnual::passoEscrita(const PassoEscrita &passo)
