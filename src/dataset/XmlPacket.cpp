@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -148,16 +149,21 @@ FieldDef readField(const QXmlStreamAttributes &attributes)
 FieldDefs readFields(QXmlStreamReader &xml)
 {
     FieldDefs fields;
+    // Names compare without regard to letter case; one look-up per field keeps a
+    // packet of many fields as quick to read as a packet of many rows.
+    QSet<QString> names;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"FIELD") {
             xml.skipCurrentElement();
             continue;
         }
         FieldDef field = readField(xml.attributes());
-        for (const FieldDef &other : std::as_const(fields)) {
-            if (other.name.compare(field.name, Qt::CaseInsensitive) == 0)
-                problem(QStringLiteral("campo repetido: %1").arg(field.name));
-        }
+        QString folded = field.name;
+        for (QChar &c : folded)
+            c = c.toCaseFolded();  // one for one, as the case-blind comparison folds
+        if (names.contains(folded))
+            problem(QStringLiteral("campo repetido: %1").arg(field.name));
+        names.insert(folded);
         fields.append(field);
         xml.skipCurrentElement();
     }
