@@ -339,6 +339,10 @@ void GeracaoAnual::salvaSettings()
 
 void GeracaoAnual::leExercicio()
 {
+    // A connection broken since the last run (a server restart) is opened again here.
+    m_dm.conexaoViva(m_dm.Conexao);
+    if (m_dm.ConexaoSeg.connected())
+        m_dm.conexaoViva(m_dm.ConexaoSeg);
     m_dm.fechaCliente();
     m_dm.abreCliente();
     m_anoN = m_dm.clienteCampo(QStringLiteral("MEXER"));
