@@ -218,7 +218,16 @@ void GeracaoAnual::ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, 
     m_status.ESCREVE_ESTATUS(ARQ, CONDICAO, QuantasLin, Erros);
     // A new row lets the window handle its pending messages.
     if (CONDICAO == QLatin1String("2"))
-        m_ui.processaMensagens();
+        processaMensagens();
+}
+
+void GeracaoAnual::processaMensagens()
+{
+    m_ui.processaMensagens();
+    // The program is ending (a signal, the end of the session): the run stops here,
+    // leaving the old output file.
+    if (AppControl::endRequested())
+        throw RunStopped();
 }
 
 std::optional<qint64> GeracaoAnual::empresaDaExecucao() const
@@ -479,7 +488,7 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     stepTodos();
     ESCREVE_ESTATUS(QStringLiteral("Balancete da Receita Exercicio ") + ano, condicao, linhas, 0);
     m_contador << QStringLiteral("V") + QString::number(linhas);
-    m_ui.processaMensagens();
+    processaMensagens();
 }
 
 void GeracaoAnual::escreveLinha(const QStringList &fields)
@@ -533,7 +542,7 @@ int GeracaoAnual::passoEscrita(const PassoEscrita &passo)
     stepTodos();
     ESCREVE_ESTATUS(passo.titulo, condicao, linhas, 0);
     m_contador << QStringLiteral("V") + QString::number(linhas);
-    m_ui.processaMensagens();
+    processaMensagens();
     if (!passo.salvaListaAntesDoEstatus)
         XmlPacket::save(lista, pasta + passo.arquivoLista);
     return linhas;

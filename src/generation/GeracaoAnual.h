@@ -96,6 +96,8 @@ public:
     Gauge &parte() { return m_parte; }
     Gauge &todos() { return m_todos; }
     void ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, int QuantasLin, int Erros);
+    // Lets the window handle its pending messages; stops the run when the program is ending.
+    void processaMensagens();
     void setLblStatus(const QString &text);
     void stepParte() { ++m_parte.pos; }
     void stepTodos();

@@ -249,7 +249,7 @@ void GeracaoDespesa::terminaBloco(const QString &titulo)
     const int linhas = m_run.cdsGERAR_CSV.recordCount();
     m_run.stepTodos();
     m_run.ESCREVE_ESTATUS(titulo, QStringLiteral("1"), linhas, 0);
-    m_run.ui().processaMensagens();
+    m_run.processaMensagens();
 }
 
 void GeracaoDespesa::D1()

@@ -352,6 +352,32 @@ private Q_SLOTS:
         QCOMPARE(sobras, QStringList{QStringLiteral("SIOPE.csv")});
     }
 
+    // The program is ending (a signal, the end of the session) while a run works: the
+    // run stops at its next step and leaves the old output file.
+    void fimDoProgramaParaAExecucao()
+    {
+        QFile antigo(saida());
+        QVERIFY(antigo.open(QIODevice::WriteOnly));
+        antigo.write("linha antiga\r\n");
+        antigo.close();
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = saida();
+        ui.onAguarde = [] { AppControl::requestEnd(); };
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        run.btnGeraArqClick();
+        const bool terminando = AppControl::endRequested();
+        AppControl::reset();
+        QVERIFY(terminando);
+        QCOMPARE(estados(run), QStringList{QStringLiteral("Balancete da Receita - Exercicio 2015|2|")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("A geração não foi concluída e o arquivo \"%1\" ficou como estava.").arg(saida())});
+        QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
+        QCOMPARE(ui.aguardeAbertos, 0);
+        QVERIFY(!run.emExecucao());
+    }
+
     // Paths the output must never take: the run refuses them before anything is
     // written, names the file, and leaves it as it was.
     void caminhoDeSaidaRecusado_data()
