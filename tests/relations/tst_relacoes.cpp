@@ -1,6 +1,7 @@
 // What changes the relation editor's grids in memory: F2 with the code list, the
 // automatic relation and the relation files.
 #include "BaseRelacionar.h"
+#include "base/DurableFile.h"
 #include "common/ScriptedDialogs.h"
 #include "dataset/XmlPacket.h"
 #include "relations/ArquivoRelacionamento.h"
@@ -11,6 +12,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using namespace TextosRelacao;
@@ -409,6 +411,31 @@ private Q_SLOTS:
     }
 
     // ------------------------------------------------------------ relation files
+
+    // A full disk while the export writes: the error names the file and the reason, no
+    // success is claimed, and a file already there keeps what it held.
+    void exportOnAFullDiskKeepsTheOldFile()
+    {
+        Editor editor;
+        QVERIFY(editor.abre(TipoRelacao::Receita));
+        const QString caminho = m_arquivos.filePath(QStringLiteral("RELACAO.xml"));
+        {
+            QFile antigo(caminho);
+            QVERIFY(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            antigo.write("anterior");
+        }
+        editor.dialogs.fileAnswers = {caminho};
+        DurableFile::injectFailure(QStringLiteral("RELACAO.xml"), DurableFile::Step::Write, ENOSPC);
+        const bool exportou = ArquivoRelacionamento(editor.rel).BntExportarClick();
+        DurableFile::clearInjectedFailures();
+        QVERIFY(!exportou);
+        QCOMPARE(mensagens(editor.dialogs),
+                 QStringList{QStringLiteral("Não foi possível gravar o arquivo \"%1\": não há espaço livre no disco.\r\n"
+                                            "O arquivo anterior foi mantido como estava.").arg(caminho)});
+        QFile depois(caminho);
+        QVERIFY(depois.open(QIODevice::ReadOnly));
+        QCOMPARE(depois.readAll(), QByteArray("anterior"));
+    }
 
     void exportWritesTheCodesAsTheGridShowsThem()
     {
