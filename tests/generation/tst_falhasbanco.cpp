@@ -81,9 +81,10 @@ private:
             const int esperando = monitor.scalar(espera).toInt();
             monitor.db().commit();
             if (esperando > 0 || volta == 3000) {
+                // Told before the deletion: the save returns as soon as it takes effect.
+                m_derrubou = esperando > 0;
                 const qlonglong alvo = esperando > 0 ? vitima : bloqueador;
                 monitor.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(alvo));
-                m_derrubou = esperando > 0;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -302,9 +303,9 @@ private Q_SLOTS:
             QCOMPARE(dialogs.shown[0].icon, Dialogs::Icon::Error);  // the platform's error box
             QVERIFY(!salvou);
         } else {
-            // The rows before the one that waited were accepted, then undone with the rest.
+            // Rows sent before the connection went were accepted, then undone with the rest.
             const int recusadas = QRegularExpression(QStringLiteral("recusou (\\d+) registro")).match(texto).captured(1).toInt();
-            QVERIFY(recusadas > 0 && recusadas < pendentesAntes);
+            QVERIFY(recusadas > 0 && recusadas <= pendentesAntes);
             if (operacao == u"relacao")
                 QCOMPARE(recusadas, ERROS_GRAVACAO);
             QVERIFY2(texto.startsWith(QStringLiteral("Ocorreram Problemas...\r") + kRecusou.arg(recusadas)), qPrintable(texto));
