@@ -26,12 +26,10 @@ namespace {
 const char *const kDiretorioInvalido = "Escolha um Diretório Válido para Salvar o Arquivo !";
 const char *const kParametroNaoEncontrado =
     "Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"";
-const char *const kFalhaEscrita =
-    "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n"
-    "Se o aplicativo do \"SIOPE\" estiver em execução feche-o e tente novamente!";
-// After a failed write the reason replaces the advice about the SIOPE application,
-// which no longer applies: the lines go to a new file of the program's own.
-const char *const kFalhaEscritaMotivo = "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n";
+// A failed line is followed by the file and the reason. The suite's advice to close
+// the SIOPE application is left out: the lines go to a new file of the program's own,
+// which no other program holds.
+const char *const kFalhaEscrita = "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n";
 const char *const kSaidaMantida = "A geração não foi concluída e o arquivo \"%1\" ficou como estava.";
 const char *const kPerguntaReceitas =
     "Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que Ser Cadastradas Manualmente!"
@@ -496,7 +494,7 @@ void GeracaoAnual::escreveLinha(const QStringList &fields)
     try {
         m_saida->escreveLinha(fields);
     } catch (const FileWriteError &e) {
-        dialogs().messageDlg(QString::fromUtf8(kFalhaEscritaMotivo) + e.message(), Dialogs::DlgType::Warning,
+        dialogs().messageDlg(QString::fromUtf8(kFalhaEscrita) + e.message(), Dialogs::DlgType::Warning,
                              Dialogs::Ok);
         m_saidaAvisada = true;
         throw RunStopped();
