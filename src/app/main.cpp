@@ -1,4 +1,5 @@
 #include "app/UPrincipalSIOPE.h"
+#include "frame/EncerramentoPorSinal.h"
 #include "frame/Udm.h"
 #include "base/Dialogs.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     // without it the program ends after its message.
     if (!module.DataModuleCreate() && AppControl::endRequested())
         return 0;
+    // After the first attachment, whose engine installs signal handlers of its own.
+    instalaEncerramentoPorSinal();
 
     TfrmPrincipalSIOPE2015 frame(module, app.arguments().mid(1));
     // Without a window manager "maximised" means nothing: take the screen outright.

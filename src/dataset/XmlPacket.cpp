@@ -2,12 +2,13 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Windows1252.h"
+#include "base/DurableFile.h"
 #include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -148,16 +149,21 @@ FieldDef readField(const QXmlStreamAttributes &attributes)
 FieldDefs readFields(QXmlStreamReader &xml)
 {
     FieldDefs fields;
+    // Names compare without regard to letter case; one look-up per field keeps a
+    // packet of many fields as quick to read as a packet of many rows.
+    QSet<QString> names;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"FIELD") {
             xml.skipCurrentElement();
             continue;
         }
         FieldDef field = readField(xml.attributes());
-        for (const FieldDef &other : std::as_const(fields)) {
-            if (other.name.compare(field.name, Qt::CaseInsensitive) == 0)
-                problem(QStringLiteral("campo repetido: %1").arg(field.name));
-        }
+        QString folded = field.name;
+        for (QChar &c : folded)
+            c = c.toCaseFolded();  // one for one, as the case-blind comparison folds
+        if (names.contains(folded))
+            problem(QStringLiteral("campo repetido: %1").arg(field.name));
+        names.insert(folded);
         fields.append(field);
         xml.skipCurrentElement();
     }
@@ -550,8 +556,5 @@ QByteArray XmlPacket::write(ClientDataSet &dataSet)
 
 void XmlPacket::save(ClientDataSet &dataSet, const QString &path)
 {
-    const QByteArray bytes = write(dataSet);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SiopeError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+    DurableFile::writeFile(path, write(dataSet));
 }

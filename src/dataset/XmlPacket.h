@@ -34,7 +34,8 @@ public:
     // when the new fields have them; the change log starts empty and the first row is current.
     static void load(ClientDataSet &dataSet, const QString &path);
     // Posts an edit in progress and writes every row of the dataset, in record order,
-    // whatever its filter. The file is replaced only once it is completely written.
+    // whatever its filter. The file is replaced only once it is completely written and
+    // on disk; a failed save throws FileWriteError and leaves the old file as it was.
     static void save(ClientDataSet &dataSet, const QString &path);
 
     // The same on bytes in memory; sourceName stands for the file in messages.

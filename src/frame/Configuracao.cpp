@@ -314,6 +314,19 @@ QString arquivoConfiguracao()
     return folder + (name.isEmpty() ? kArquivoZedo : name);
 }
 
+QStringList arquivosDeConfiguracao()
+{
+    QStringList arquivos;
+    const QString programa = pastaPrograma();
+    const QString doPrograma = nomeNoDisco(programa, kArquivoZedo);
+    if (!doPrograma.isEmpty())
+        arquivos << programa + doPrograma;
+    const QString usado = arquivoConfiguracao();
+    if (QFileInfo::exists(usado) && !arquivos.contains(usado))
+        arquivos << usado;
+    return arquivos;
+}
+
 QString leChaveZedo(const QString &key, const QString &defaultValue)
 {
     return IniFile(arquivoConfiguracao()).readString(kSecaoZedo, key, defaultValue);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The suite's configuration file ZEDO.INI (section ZEDO) and its location codes.
 // Nothing here keeps state: the file is read afresh at every call.
@@ -18,6 +19,10 @@ QString LeVariavelAmbiente(const QString &name);
 
 // Full path of the configuration file (PastaConfiguracao + the name as it is on disk).
 QString arquivoConfiguracao();
+
+// The configuration files the program reads: the one of the program folder and,
+// in terminal mode, the per-user copy. Only those that exist.
+QStringList arquivosDeConfiguracao();
 
 // One key of section ZEDO of the configuration file, read afresh.
 QString leChaveZedo(const QString &key, const QString &defaultValue = {});

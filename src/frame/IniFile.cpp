@@ -1,5 +1,7 @@
 #include "frame/IniFile.h"
 
+#include "base/DurableFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -127,7 +129,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     m_lines.insert(m_lines.begin() + qsizetype(insertAt), std::move(line));
 }
 
-bool IniFile::save() const
+void IniFile::save() const
 {
     QStringEncoder encoder("windows-1252");
     QByteArray bytes;
@@ -135,8 +137,5 @@ bool IniFile::save() const
         bytes += encoder.isValid() ? QByteArray(encoder.encode(line.text)) : line.text.toLatin1();
         bytes += "\r\n";
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size() && file.flush();
+    DurableFile::writeFile(m_path, bytes);
 }

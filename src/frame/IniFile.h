@@ -20,8 +20,9 @@ public:
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     void writeString(const QString &section, const QString &key, const QString &value);
 
-    // Writes the file (Windows-1252, CR LF). False when it cannot be written.
-    bool save() const;
+    // Writes the file (Windows-1252, CR LF); the old one stays as it was when that
+    // fails. Throws FileWriteError naming the file and the reason.
+    void save() const;
 
 private:
     struct Line

@@ -64,6 +64,19 @@ bool ExerciseConnection::connected() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
+QString ExerciseConnection::location() const
+{
+    return QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false).databaseName() : QString();
+}
+
+bool ExerciseConnection::answers() const
+{
+    if (!connected())
+        return false;
+    QSqlQuery probe(QSqlDatabase::database(m_name, false));
+    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && probe.next();
+}
+
 void ExerciseConnection::disconnect()
 {
     if (QSqlDatabase::contains(m_name))
@@ -137,6 +150,16 @@ Tdm::~Tdm()
 bool Tdm::DataModuleCreate()
 {
     return runCommand([this] { abreCliente(); });
+}
+
+QSqlDatabase Tdm::conexaoViva(ExerciseConnection &conexao)
+{
+    if (conexao.connected() && !conexao.answers()) {
+        if (Transacao == &conexao)
+            Transacao = nullptr;
+        conexao.disconnect();
+    }
+    return conexao.database();
 }
 
 void Tdm::abreCliente()

@@ -28,6 +28,14 @@ public:
 
     void disconnect();
 
+    // The database the connection was last pointed at, as the driver was given it
+    // (a file path, or "host:path"); empty before the first connect.
+    QString location() const;
+
+    // Whether the open connection still answers a statement. A server restart or a
+    // shut-down attachment leaves a connection that looks open and fails every call.
+    bool answers() const;
+
     Kind kind() const { return m_kind; }
     QString connectionName() const { return m_name; }
 
@@ -70,6 +78,11 @@ public:
     // Rows whose codes SIOPE will not import.
     ClientDataSet cdsREC_NAO_RELACIONADA;
     ClientDataSet cdsDEP_NAO_RELACIONADA;
+
+    // The open connection of a run or a save, after making sure it still answers: a
+    // broken one is closed (a transaction on it died with it) and connected again
+    // once, through the before-connect step; that failing ends as any connect does.
+    QSqlDatabase conexaoViva(ExerciseConnection &conexao);
 
     // The one transaction a save of the relation editor or of the function 365
     // window runs; null while no such save runs.

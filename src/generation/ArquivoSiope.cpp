@@ -4,7 +4,12 @@
 #include "frame/Formatos.h"
 #include "dataset/Windows1252.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -34,15 +39,94 @@ QString semBrancosNasPontas(const QString &text)
     return text.mid(from, to - from);
 }
 
+namespace {
+
+const QString kMsgNaoEArquivo = QStringLiteral(
+    "O caminho \"%1\" é %2 e não pode receber o arquivo do SIOPE.\r\nEscolha outro nome para o arquivo.");
+const QString kMsgArquivoProprio = QStringLiteral(
+    "O arquivo \"%1\" é %2 do sistema e não pode ser substituído pelo arquivo do SIOPE.\r\n"
+    "Escolha outro nome para o arquivo.");
+const QString kMsgNaoWindows1252 = QStringLiteral(
+    "O caminho do arquivo tem caracteres que as configurações do sistema não conseguem guardar: %1\r\n"
+    "Escolha uma pasta e um nome de arquivo sem esses caracteres.");
+
+struct Identidade
+{
+    dev_t dispositivo;
+    ino_t inode;
+    bool operator==(const Identidade &) const = default;
+};
+
+std::optional<Identidade> identidade(const QString &caminho)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Identidade{st.st_dev, st.st_ino};
+}
+
+// A path by its folder's real location and its own name: the same file for a name
+// that does not exist yet, whichever way the folder is written.
+QString caminhoReal(const QString &caminho)
+{
+    const QFileInfo info(caminho);
+    const QString pasta = info.dir().canonicalPath();
+    return pasta.isEmpty() ? QString() : pasta + QLatin1Char('/') + info.fileName();
+}
+
+QString tipoDoCaminho(mode_t modo)
+{
+    if (S_ISDIR(modo))
+        return QStringLiteral("uma pasta");
+    if (S_ISLNK(modo))
+        return QStringLiteral("um link simbólico");
+    if (S_ISCHR(modo) || S_ISBLK(modo))
+        return QStringLiteral("um dispositivo");
+    return QStringLiteral("um arquivo especial");
+}
+
+} // namespace
+
+QString recusaCaminhoSaida(const QString &caminho, const QList<ArquivoProprio> &proprios)
+{
+    struct stat st {};
+    // Nothing there yet (or nothing this process may look at): creating the file tells.
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
+        st.st_mode = 0;
+    else if (!S_ISREG(st.st_mode))
+        return kMsgNaoEArquivo.arg(caminho, tipoDoCaminho(st.st_mode));
+
+    const std::optional<Identidade> saida =
+        S_ISREG(st.st_mode) ? std::optional<Identidade>(Identidade{st.st_dev, st.st_ino}) : std::nullopt;
+    const QString nomeSaida = caminhoReal(caminho);
+    for (const ArquivoProprio &proprio : proprios) {
+        const std::optional<Identidade> dele = identidade(proprio.caminho);
+        const bool mesmo = dele ? saida == dele : !nomeSaida.isEmpty() && caminhoReal(proprio.caminho) == nomeSaida;
+        if (!mesmo)
+            continue;
+        QString descricao = proprio.descricao;
+        if (caminhoReal(proprio.caminho) != nomeSaida)
+            descricao += QStringLiteral(" (\"%1\")").arg(proprio.caminho);
+        return kMsgArquivoProprio.arg(caminho, descricao);
+    }
+    return {};
+}
+
+QString recusaCaminhoNaoWindows1252(const QString &caminho)
+{
+    QList<char32_t> faltam;
+    for (const char32_t c : caminho.toUcs4()) {
+        const bool cabe = c <= 0xFFFF && Windows1252::toByte(char16_t(c)) >= 0;
+        if (!cabe && !faltam.contains(c))
+            faltam.append(c);
+    }
+    return faltam.isEmpty() ? QString() : kMsgNaoWindows1252.arg(QString::fromUcs4(faltam.constData(), faltam.size()));
+}
+
 void ArquivoSiope::cria()
 {
-    fecha();
-    if (QFileInfo::exists(m_path))
-        QFile::remove(m_path);
-    m_file.setFileName(m_path);
-    // Truncate covers an old file that could not be deleted but can be written.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SiopeError(QStringLiteral("Não foi possível criar o arquivo \"%1\".\r\n%2").arg(m_path, m_file.errorString()));
+    m_concluido = false;
+    m_file.open();
 }
 
 namespace {
@@ -59,20 +143,13 @@ QByteArray emWindows1252(const QString &text)
 }
 }
 
-bool ArquivoSiope::escreveLinha(const QStringList &fields)
+void ArquivoSiope::escreveLinha(const QStringList &fields)
 {
-    m_file.close();
-    m_file.setFileName(m_path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray line = emWindows1252(fields.join(QLatin1Char(';'))) + "\r\n";
-    if (m_file.write(line) != line.size())
-        return false;
-    return m_file.flush();
+    m_file.write(emWindows1252(fields.join(QLatin1Char(';'))) + "\r\n");
 }
 
-void ArquivoSiope::fecha()
+void ArquivoSiope::conclui()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    m_file.commit();
+    m_concluido = true;
 }

@@ -4,13 +4,16 @@
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
+#include "base/DurableFile.h"
 #include "base/Errors.h"
 #include "frame/IniFile.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoDespesa.h"
+#include "generation/PlanilhasDespesa.h"
 #include "generation/VerificacoesGeracao.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -23,9 +26,11 @@ namespace {
 const char *const kDiretorioInvalido = "Escolha um Diretório Válido para Salvar o Arquivo !";
 const char *const kParametroNaoEncontrado =
     "Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"";
-const char *const kFalhaEscrita =
-    "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n"
-    "Se o aplicativo do \"SIOPE\" estiver em execução feche-o e tente novamente!";
+// A failed line is followed by the file and the reason. The suite's advice to close
+// the SIOPE application is left out: the lines go to a new file of the program's own,
+// which no other program holds.
+const char *const kFalhaEscrita = "Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n";
+const char *const kSaidaMantida = "A geração não foi concluída e o arquivo \"%1\" ficou como estava.";
 const char *const kPerguntaReceitas =
     "Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que Ser Cadastradas Manualmente!"
     "\r\rDeseja Visualizar o Relatório Com Essas Receitas e Seus Respectivos Valores?";
@@ -35,6 +40,7 @@ const char *const kEmpresaInvalida =
 const QString kTrabalhoReceita = QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML");
 const QString kListaReceitaNao = QStringLiteral("REC_NAO_CSV_SIOPE.XML");
 const QString kListaReceitas = QStringLiteral("SIOPE_RECEITA.XML");
+const QString kProgramaNaPasta = QStringLiteral("DUDEV_AZUV8");
 
 const char *const kReceitasAtu = R"(SELECT 
     R.EMPRESA, R.CONTA_SIOPE AS CODRE, A.NOME7 AS DESCRICAO,
@@ -188,8 +194,14 @@ void GeracaoAnual::fimDaExecucao()
     m_parte.pos = 0;
     m_todos.pos = 0;
     m_lblStatus.clear();
-    if (m_saida)
-        m_saida->fecha();
+    // A run that did not reach its end leaves the old output file, never a part of one.
+    if (m_saida && !m_saida->concluido()) {
+        m_saida->descarta();
+        if (!m_saidaAvisada)
+            dialogs().messageBox(QString::fromUtf8(kSaidaMantida).arg(m_saida->path()), QStringLiteral("Atenção"),
+                                 Dialogs::Icon::Information);
+    }
+    m_saida.reset();
     if (m_aguardeAberto) {
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
@@ -204,7 +216,16 @@ void GeracaoAnual::ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, 
     m_status.ESCREVE_ESTATUS(ARQ, CONDICAO, QuantasLin, Erros);
     // A new row lets the window handle its pending messages.
     if (CONDICAO == QLatin1String("2"))
-        m_ui.processaMensagens();
+        processaMensagens();
+}
+
+void GeracaoAnual::processaMensagens()
+{
+    m_ui.processaMensagens();
+    // The program is ending (a signal, the end of the session): the run stops here,
+    // leaving the old output file.
+    if (AppControl::endRequested())
+        throw RunStopped();
 }
 
 std::optional<qint64> GeracaoAnual::empresaDaExecucao() const
@@ -244,6 +265,16 @@ void GeracaoAnual::executa()
         throw RunStopped();
     }
 
+    // The settings file keeps the path in Windows-1252, and no file of the program's
+    // own may be replaced by the output: both are refused before anything is written.
+    for (const QString &recusa : {recusaCaminhoNaoWindows1252(caminho), recusaCaminhoSaida(caminho, arquivosProprios())}) {
+        if (recusa.isEmpty())
+            continue;
+        dialogs().messageBox(recusa, QStringLiteral("Atenção"), Dialogs::Icon::Warning);
+        m_ui.focaCaminho();
+        throw RunStopped();
+    }
+
     // The entity code reaches the statements' filters: a whole number or nothing.
     try {
         codigoEmpresa(m_ui.empresa());
@@ -263,7 +294,13 @@ void GeracaoAnual::executa()
     m_todos.max = 9;
 
     m_saida = std::make_unique<ArquivoSiope>(caminho);
-    m_saida->cria();
+    m_saidaAvisada = false;
+    try {
+        m_saida->cria();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 
     if (m_ui.exportaReceitas()) {
         m_ui.mostraAguarde();
@@ -285,7 +322,12 @@ void GeracaoAnual::executa()
         m_ui.liberaAguarde();
     }
 
-    m_saida->fecha();
+    try {
+        m_saida->conclui();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
@@ -299,18 +341,58 @@ void GeracaoAnual::salvaSettings()
     ini.writeString(kSecaoSettings, QStringLiteral("NOME"), m_ui.nomeEmpresa());
     ini.writeString(kSecaoSettings, QStringLiteral("REFERENCIA"), m_ui.referencia());
     ini.writeString(kSecaoSettings, QStringLiteral("CAMINHO"), m_ui.caminho());
-    if (!ini.save())
-        throw SiopeError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(ini.path()));
+    ini.save();
 }
 
 void GeracaoAnual::leExercicio()
 {
+    // A connection broken since the last run (a server restart) is opened again here.
+    m_dm.conexaoViva(m_dm.Conexao);
+    if (m_dm.ConexaoSeg.connected())
+        m_dm.conexaoViva(m_dm.ConexaoSeg);
     m_dm.fechaCliente();
     m_dm.abreCliente();
     m_anoN = m_dm.clienteCampo(QStringLiteral("MEXER"));
     const int ano = converteInteiro(m_anoN);
     m_anoN1 = QString::number(ano + 1);
     m_listaDespesa = ano < 2015 ? QStringLiteral("SIOPE_DESPESA_2014.XML") : QStringLiteral("SIOPE_DESPESA_2015.XML");
+}
+
+QList<ArquivoProprio> GeracaoAnual::arquivosProprios() const
+{
+    // "host:path" names the server's file by its path, this machine's own when the server runs here.
+    auto semServidor = [](const QString &local) {
+        static const QRegularExpression servidor(QStringLiteral("^[^/]+:(/.*)$"));
+        const QRegularExpressionMatch m = servidor.match(local);
+        return m.hasMatch() ? m.captured(1) : local;
+    };
+    QList<ArquivoProprio> proprios;
+    const QString base = QStringLiteral("a base de dados do exercício");
+    for (const ExerciseConnection *conexao : {&m_dm.Conexao, &m_dm.ConexaoSeg}) {
+        if (!conexao->location().isEmpty())
+            proprios.append({semServidor(conexao->location()), base});
+    }
+    try {
+        const int ano = converteInteiro(leChaveZedo(QStringLiteral("ano")));
+        proprios.append({semServidor(RetornaCaminho(QStringLiteral("B")) + QStringLiteral("ZEDO%1.FDB").arg(ano)), base});
+        proprios.append(
+            {semServidor(RetornaCaminho(QStringLiteral("BS")) + QStringLiteral("ZEDO%1.FDB").arg(ano + 1)), base});
+    } catch (const SiopeError &) {
+        // A year that is no number names no database; the run stops on it later.
+    }
+    for (const QString &ini : arquivosDeConfiguracao())
+        proprios.append({ini, QStringLiteral("o arquivo de configuração")});
+    const QString dados = RetornaCaminho(QStringLiteral("D"));
+    proprios.append({dados + kArquivoSettings, QStringLiteral("o arquivo de configuração")});
+    const QString listas = RetornaCaminho(QStringLiteral("TD"));
+    for (const QString &lista : {kListaReceitas, QStringLiteral("SIOPE_DESPESA_2014.XML"), QStringLiteral("SIOPE_DESPESA_2015.XML")})
+        proprios.append({listas + lista, QStringLiteral("uma lista de códigos do SIOPE")});
+    for (const QString &trabalho : {kTrabalhoReceita, kListaReceitaNao, PlanilhasDespesa::kArquivoTrabalho,
+                                    GeracaoDespesa::kListaNaoImportada})
+        proprios.append({dados + trabalho, QStringLiteral("um arquivo de trabalho")});
+    proprios.append({QCoreApplication::applicationFilePath(), QStringLiteral("o programa")});
+    proprios.append({pastaPrograma() + kProgramaNaPasta, QStringLiteral("o programa")});
+    return proprios;
 }
 
 void GeracaoAnual::carregaListaCodigos(const QString &fileName)
@@ -327,11 +409,10 @@ void GeracaoAnual::carregaListaCodigos(const QString &fileName)
 
 void GeracaoAnual::CRIA_XML_RECEITA()
 {
+    // Each save replaces its file whole, and a failed one leaves the old file.
     const QString pasta = RetornaCaminho(QStringLiteral("D"));
-    QFile::remove(pasta + kTrabalhoReceita);
     cdsGERAR_CSV.setFields(camposTrabalhoReceita());
     XmlPacket::save(cdsGERAR_CSV, pasta + kTrabalhoReceita);
-    QFile::remove(pasta + kListaReceitaNao);
     m_dm.cdsREC_NAO_RELACIONADA.setFields(camposListaReceitaNao());
     XmlPacket::save(m_dm.cdsREC_NAO_RELACIONADA, pasta + kListaReceitaNao);
 }
@@ -405,15 +486,19 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     stepTodos();
     ESCREVE_ESTATUS(QStringLiteral("Balancete da Receita Exercicio ") + ano, condicao, linhas, 0);
     m_contador << QStringLiteral("V") + QString::number(linhas);
-    m_ui.processaMensagens();
+    processaMensagens();
 }
 
 void GeracaoAnual::escreveLinha(const QStringList &fields)
 {
-    if (m_saida->escreveLinha(fields))
-        return;
-    dialogs().messageDlg(QString::fromUtf8(kFalhaEscrita), Dialogs::DlgType::Warning, Dialogs::Ok);
-    throw RunStopped();
+    try {
+        m_saida->escreveLinha(fields);
+    } catch (const FileWriteError &e) {
+        dialogs().messageDlg(QString::fromUtf8(kFalhaEscrita) + e.message(), Dialogs::DlgType::Warning,
+                             Dialogs::Ok);
+        m_saidaAvisada = true;
+        throw RunStopped();
+    }
 }
 
 int GeracaoAnual::passoEscrita(const PassoEscrita &passo)
@@ -455,7 +540,7 @@ int GeracaoAnual::passoEscrita(const PassoEscrita &passo)
     stepTodos();
     ESCREVE_ESTATUS(passo.titulo, condicao, linhas, 0);
     m_contador << QStringLiteral("V") + QString::number(linhas);
-    m_ui.processaMensagens();
+    processaMensagens();
     if (!passo.salvaListaAntesDoEstatus)
         XmlPacket::save(lista, pasta + passo.arquivoLista);
     return linhas;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ArquivoSiope;
+struct ArquivoProprio;
 class Tdm;
 
 // What a generation run needs of its window: the texts and boxes the user set,
@@ -95,6 +96,8 @@ public:
     Gauge &parte() { return m_parte; }
     Gauge &todos() { return m_todos; }
     void ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, int QuantasLin, int Erros);
+    // Lets the window handle its pending messages; stops the run when the program is ending.
+    void processaMensagens();
     void setLblStatus(const QString &text);
     void stepParte() { ++m_parte.pos; }
     void stepTodos();
@@ -132,6 +135,10 @@ private:
     void salvaSettings();
     void leExercicio();
 
+    // The files an output path must not replace: databases, configuration, code lists,
+    // work files and lists, the program itself.
+    QList<ArquivoProprio> arquivosProprios() const;
+
     void CRIA_XML_RECEITA();
     void blocoReceita(bool exercicioSeguinte);
     void passoEscritaReceita();
@@ -147,6 +154,7 @@ private:
     bool m_emExecucao = false;
     bool m_gerou = false;
     bool m_aguardeAberto = false;
+    bool m_saidaAvisada = false;  // the output file's own failure was told already
     ModoValores m_modoValores = ModoValores::Memoria;
     QString m_anoN;
     QString m_anoN1;

@@ -218,11 +218,10 @@ void GeracaoDespesa::executa()
 
 void GeracaoDespesa::CRIA_XML_DESPESA()
 {
+    // Each save replaces its file whole, and a failed one leaves the old file.
     const QString pasta = RetornaCaminho(QStringLiteral("D"));
-    QFile::remove(pasta + PlanilhasDespesa::kArquivoTrabalho);
     m_run.cdsGERAR_CSV.setFields(camposTrabalho());
     XmlPacket::save(m_run.cdsGERAR_CSV, pasta + PlanilhasDespesa::kArquivoTrabalho);
-    QFile::remove(pasta + kListaNaoImportada);
     m_run.dm().cdsDEP_NAO_RELACIONADA.setFields(camposListaNaoImportada());
     XmlPacket::save(m_run.dm().cdsDEP_NAO_RELACIONADA, pasta + kListaNaoImportada);
 }
@@ -250,7 +249,7 @@ void GeracaoDespesa::terminaBloco(const QString &titulo)
     const int linhas = m_run.cdsGERAR_CSV.recordCount();
     m_run.stepTodos();
     m_run.ESCREVE_ESTATUS(titulo, QStringLiteral("1"), linhas, 0);
-    m_run.ui().processaMensagens();
+    m_run.processaMensagens();
 }
 
 void GeracaoDespesa::D1()

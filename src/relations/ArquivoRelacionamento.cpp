@@ -1,11 +1,13 @@
 #include "relations/ArquivoRelacionamento.h"
 
+#include "dataset/Windows1252.h"
 #include "dataset/XmlPacket.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "relations/TextosRelacao.h"
 
 #include <QFileInfo>
+#include <QMap>
 
 using namespace TextosRelacao;
 
@@ -63,7 +65,7 @@ void ArquivoRelacionamento::exporta()
 }
 
 // A relation file comes from outside: it is checked whole before anything changes.
-void ArquivoRelacionamento::validaArquivo(const QString &caminho) const
+void ArquivoRelacionamento::validaCampos(const QString &caminho) const
 {
     const ClientDataSet &dados = m_rel.cdsDADOS;
     for (const QString &nome : {kContaSiope, kCodigo}) {
@@ -73,14 +75,67 @@ void ArquivoRelacionamento::validaArquivo(const QString &caminho) const
         if (!dados.fieldDef(campo).isText())
             throw SiopeError(QStringLiteral("Arquivo inválido: %1\nO campo %2 não é de texto.").arg(caminho, nome));
     }
-    const int campoCodigo = dados.field(kContaSiope);
-    for (int registro = 0; registro < dados.recordCount(); ++registro) {
-        const QString codigo = dados.recordValue(registro, campoCodigo).toString();
-        if (codigo.size() > Relacionamento::kTamanhoCodigo)
-            throw SiopeError(QStringLiteral("Arquivo inválido: %1\nCódigo SIOPE com mais de %2 caracteres: %3")
-                                 .arg(caminho)
-                                 .arg(Relacionamento::kTamanhoCodigo)
-                                 .arg(codigo));
+}
+
+QList<ArquivoRelacionamento::Mudanca> ArquivoRelacionamento::planeja() const
+{
+    const ClientDataSet &dados = m_rel.cdsDADOS;
+    ClientDataSet &alvo = m_rel.gradeAtiva();
+    const QString campoConta = Relacionamento::campoConta(m_rel.tipo());
+    const int colunaCodigo = dados.field(kContaSiope);
+    const int colunaConta = dados.field(kCodigo);
+    const int colunaAlvo = alvo.field(campoConta);
+    // The grid row each change goes to, in the order the rules decide.
+    QMap<int, Mudanca> porLinha;
+    for (int linha = 0; linha < dados.rowCount(); ++linha) {
+        const QString codigo = dados.valueAt(linha, colunaCodigo).toString();
+        if (codigo.isEmpty())
+            continue;
+        const QString conta = dados.valueAt(linha, colunaConta).toString();
+        if (m_rel.tipo() == TipoRelacao::Receita) {
+            // The look-up cuts the account to the column's width: only a whole match counts.
+            // A later row of the same account replaces the code again.
+            const int posicao = alvo.find({campoConta}, {conta});
+            if (posicao >= 0 && alvo.valueAt(posicao, colunaAlvo).toString() == conta)
+                porLinha.insert(posicao, {posicao, codigo, linha});
+            continue;
+        }
+        // Expenses: only fichas still without a code, so the first file row to reach one wins.
+        Relacionamento::paraCadaContaIniciadaPor(alvo, campoConta, conta, [&] {
+            if (alvo.text(kContaSiope).isEmpty() && !porLinha.contains(alvo.position()))
+                porLinha.insert(alvo.position(), {alvo.position(), codigo, linha});
+        });
+    }
+    return porLinha.values();
+}
+
+void ArquivoRelacionamento::validaCodigos(const QString &caminho, const QList<Mudanca> &mudancas) const
+{
+    const ClientDataSet &dados = m_rel.cdsDADOS;
+    const int colunaCodigo = dados.field(kContaSiope);
+    const int colunaConta = dados.field(kCodigo);
+    auto recusa = [&](int linha, const QString &motivo) {
+        return SiopeError(QStringLiteral("Arquivo inválido: %1\nLinha %2 (conta %3): %4")
+                              .arg(caminho)
+                              .arg(linha + 1)
+                              .arg(dados.valueAt(linha, colunaConta).toString(), motivo));
+    };
+    // A code the database's code page cannot hold would be refused by the save, and with
+    // it every later save: no row may carry one.
+    for (int linha = 0; linha < dados.rowCount(); ++linha) {
+        const QString codigo = dados.valueAt(linha, colunaCodigo).toString();
+        for (QChar c : codigo) {
+            if (Windows1252::toByte(c.unicode()) < 0)
+                throw recusa(linha, QStringLiteral("o código SIOPE \"%1\" tem caracteres que a base de dados não aceita.")
+                                        .arg(codigo));
+        }
+    }
+    // A code wider than the column matters only where it would be written.
+    for (const Mudanca &m : mudancas) {
+        if (m.codigo.size() > Relacionamento::kTamanhoCodigo)
+            throw recusa(m.linhaArquivo, QStringLiteral("código SIOPE com mais de %1 caracteres: %2")
+                                             .arg(Relacionamento::kTamanhoCodigo)
+                                             .arg(m.codigo));
     }
 }
 
@@ -100,34 +155,22 @@ void ArquivoRelacionamento::importa()
         mostraMensagem(kNenhumaContaNoArquivo);
         return;
     }
-    validaArquivo(arquivo);
+    validaCampos(arquivo);
 
     ClientDataSet &alvo = m_rel.gradeAtiva();
-    const QString campoConta = Relacionamento::campoConta(tipo);
-    const int colunaCodigo = dados.field(kContaSiope);
-    const int colunaConta = dados.field(kCodigo);
-    const int colunaAlvo = alvo.field(campoConta);
     {
         Relacionamento::Aguarde aguarde(m_rel.ui());
         Relacionamento::ControlesDesligados desligados(alvo);
-        for (int linha = 0; linha < dados.rowCount(); ++linha) {
-            const QString codigo = dados.valueAt(linha, colunaCodigo).toString();
-            if (codigo.isEmpty())
-                continue;
-            const QString conta = dados.valueAt(linha, colunaConta).toString();
-            if (tipo == TipoRelacao::Receita) {
-                // The look-up cuts the account to the column's width: only a whole match counts.
-                const int posicao = alvo.find({campoConta}, {conta});
-                if (posicao >= 0 && alvo.valueAt(posicao, colunaAlvo).toString() == conta) {
-                    alvo.setPosition(posicao);
-                    Relacionamento::gravaCodigo(alvo, codigo);
-                }
-                continue;
-            }
-            Relacionamento::paraCadaContaIniciadaPor(alvo, campoConta, conta, [&] {
-                if (alvo.text(kContaSiope).isEmpty())
-                    Relacionamento::gravaCodigo(alvo, codigo);
-            });
+        const QList<Mudanca> mudancas = planeja();
+        try {
+            validaCodigos(arquivo, mudancas);
+        } catch (const SiopeError &) {
+            alvo.first();
+            throw;
+        }
+        for (const Mudanca &m : mudancas) {
+            alvo.setPosition(m.posicao);
+            Relacionamento::gravaCodigo(alvo, m.codigo);
         }
         alvo.first();
     }

@@ -19,9 +19,22 @@ public:
     static FieldDefs campos();
 
 private:
+    // A code of the file for a row of the grid.
+    struct Mudanca
+    {
+        int posicao;       // in the grid
+        QString codigo;
+        int linhaArquivo;  // the file's row it comes from
+    };
+
     void exporta();
     void importa();
-    void validaArquivo(const QString &caminho) const;
+    void validaCampos(const QString &caminho) const;
+    // What the file would change, by the import's rules, without changing anything.
+    QList<Mudanca> planeja() const;
+    // Refuses a file with a code the database cannot hold: characters outside
+    // Windows-1252 on any row, more characters than the column where it would be written.
+    void validaCodigos(const QString &caminho, const QList<Mudanca> &mudancas) const;
 
     Relacionamento &m_rel;
 };

@@ -1,8 +1,8 @@
 #include "relations/ClassificacaoFuncao365.h"
 
 #include "base/Errors.h"
-#include "frame/TrataErroBanco.h"
 #include "frame/Udm.h"
+#include "relations/TextosRelacao.h"
 
 #include <QSqlError>
 
@@ -74,7 +74,7 @@ FieldDefs ClassificacaoFuncao365::camposFicha()
 void ClassificacaoFuncao365::abre()
 {
     Q_FICHA.clear();
-    DspQ_FICHA.setDatabase(m_dm.Conexao.database());
+    DspQ_FICHA.setDatabase(m_dm.conexaoViva(m_dm.Conexao));
     DspQ_FICHA.open(Q_FICHA, comFimDeLinhaCrLf(kSqlQ_FICHA));
     Q_FICHA.first();
 }
@@ -107,19 +107,23 @@ bool ClassificacaoFuncao365::alterna(int position, const QString &field)
 bool ClassificacaoFuncao365::salva()
 {
     Q_FICHA.postIfEditing();
-    QSqlDatabase db = m_dm.Conexao.database();
+    QSqlDatabase db = m_dm.conexaoViva(m_dm.Conexao);
     if (m_dm.Transacao != &m_dm.Conexao) {
         if (!db.transaction())
             throw SiopeError(db.lastError().text());
         m_dm.Transacao = &m_dm.Conexao;
     }
-    // The transaction never outlives the save, whatever way it ends.
+    DspQ_FICHA.setDatabase(db);
+    // The transaction never outlives the save, whatever way it ends. Returns the
+    // rollback's error, empty when it worked.
     auto desfaz = [&] {
-        db.rollback();
+        const QString erro = db.rollback() ? QString() : db.lastError().text();
         m_dm.Transacao = nullptr;
+        return erro;
     };
 
     int recusadas = 0;
+    m_primeiroErro.clear();
     try {
         if (Q_FICHA.changeCount() > 0) {
             DspQ_FICHABeforeUpdateRecord();
@@ -131,7 +135,8 @@ bool ClassificacaoFuncao365::salva()
     }
     if (recusadas > 0) {
         // Rows the database accepted are undone with the rest, so they stay pending too.
-        desfaz();
+        const QString erroDesfazer = desfaz();
+        TextosRelacao::avisaGravacaoRecusada(recusadas, m_primeiroErro, erroDesfazer);
         return false;
     }
     if (!db.commit()) {
@@ -155,7 +160,10 @@ void ClassificacaoFuncao365::DspQ_FICHABeforeUpdateRecord()
 
 SqlProvider::ReconcileAction ClassificacaoFuncao365::Q_FICHAReconcileError(ClientDataSet &, int, const QString &erro)
 {
-    TrataErroBanco(erro);
+    // One message for the whole save, after every row was tried: a lock or a lost
+    // connection refuses every row alike, and one box per row would drown the user.
+    if (m_primeiroErro.isEmpty())
+        m_primeiroErro = erro;
     // This window only modifies rows; a modified row keeps the user's values.
     return SqlProvider::ReconcileAction::KeepPending;
 }

@@ -35,9 +35,10 @@ public:
     bool alterna(int position, const QString &field);
 
     // Posts the pending edit and writes every pending row. True when everything was
-    // committed (the list is then reloaded); false when the database refused a row
-    // (after its message) and the whole save was rolled back. Throws SiopeError when
-    // the transaction itself cannot begin or commit; nothing is lost then either.
+    // committed (the list is then reloaded); false when the database refused rows
+    // (after one message saying how many and why) and the whole save was rolled back.
+    // Throws SiopeError when the transaction itself cannot begin or commit; nothing is
+    // lost then either. A connection found broken is opened again first.
     bool salva();
 
     // A row changed here that the database does not hold yet.
@@ -60,4 +61,5 @@ private:
 
     Tdm &m_dm;
     SqlProvider DspQ_FICHA;
+    QString m_primeiroErro;  // of the save under way
 };

@@ -183,6 +183,8 @@ void Relacionamento::abreGrade(TipoRelacao tipo, Exercicio exercicio, int ano)
         parametros.insert(QStringLiteral("DATAINI"), QDate(ano, 1, 1));
         parametros.insert(QStringLiteral("DATAFIM"), QDate(ano, 12, 31));
     }
+    // A connection broken since its last use (a server restart) is opened again first.
+    m_dm.conexaoViva(conexao(exercicio));
     provedor(tipo, exercicio).open(dados, textoSql(sql), parametros);
     // Ordered by the account: the query's own order for expenses, and what lets the
     // relations find the rows of an account by one search.
@@ -264,32 +266,54 @@ void Relacionamento::salva()
     ClientDataSet &dados = gradeAtiva();
     ExerciseConnection &conexaoGrade = conexao(m_exercicio);
     dados.postIfEditing();
-    QSqlDatabase db = conexaoGrade.database();
+    QSqlDatabase db = m_dm.conexaoViva(conexaoGrade);
     if (m_dm.Transacao != &conexaoGrade) {
         if (!db.transaction())
             throw SiopeError(db.lastError().text());
         m_dm.Transacao = &conexaoGrade;
     }
-
-    bool gravado = false;
-    try {
-        ERROS_GRAVACAO = dados.changeCount() > 0 ? provedor(m_tipo, m_exercicio).applyUpdates(dados) : 0;
-        gravado = ERROS_GRAVACAO == 0 && db.commit();
-        if (!gravado)
-            db.rollback();
-    } catch (...) {
-        // Rows already sent must not wait in an open transaction for a later save.
-        db.rollback();
+    // Rows already sent must not wait in an open transaction for a later save: it ends
+    // here, whichever way. Returns the rollback's error, empty when it worked.
+    auto desfaz = [&] {
+        const QString erro = db.rollback() ? QString() : db.lastError().text();
         m_dm.Transacao = nullptr;
+        return erro;
+    };
+
+    QString primeiroErro;
+    try {
+        ERROS_GRAVACAO = 0;
+        if (dados.changeCount() > 0) {
+            SqlProvider provider = provedor(m_tipo, m_exercicio);
+            provider.setReconcileHandler([&primeiroErro](ClientDataSet &, int, const QString &erro) {
+                if (primeiroErro.isEmpty())
+                    primeiroErro = erro;
+                return SqlProvider::ReconcileAction::KeepPending;
+            });
+            ERROS_GRAVACAO = provider.applyUpdates(dados);
+        }
+    } catch (...) {
+        desfaz();
         throw;
     }
-    m_dm.Transacao = nullptr;
     // Only a committed save empties the change log: rows undone by the rollback stay
     // pending and go again with the next save.
-    if (gravado)
-        dados.mergeChangeLog();
+    if (ERROS_GRAVACAO > 0) {
+        const QString erroDesfazer = desfaz();
+        dados.first();
+        avisaGravacaoRecusada(ERROS_GRAVACAO, primeiroErro, erroDesfazer);
+        return;
+    }
+    if (!db.commit()) {
+        const QString erro = db.lastError().text();
+        desfaz();
+        dados.first();
+        throw SiopeError(erro);
+    }
+    m_dm.Transacao = nullptr;
+    dados.mergeChangeLog();
     dados.first();
-    if (gravado && !PENDENTES)
+    if (!PENDENTES)
         dialogs().messageBox(m_exercicio == Exercicio::Atual ? kSalvoAtual : kSalvoSeguinte, kAtencao,
                              Dialogs::Icon::Information);
 }

@@ -1,6 +1,7 @@
 #include "relations/TextosRelacao.h"
 
 #include "base/Dialogs.h"
+#include "frame/TrataErroBanco.h"
 
 namespace TextosRelacao {
 
@@ -30,6 +31,21 @@ const QString kAjudaListaTitulo = QStringLiteral("ATENÇÃO");
 void mostraMensagem(const QString &texto)
 {
     dialogs().messageBox(texto, QStringLiteral("Gerador de Arquivos - SIOPE"), Dialogs::Icon::None);
+}
+
+namespace {
+const QString kGravacaoRecusada = QStringLiteral(
+    "A base de dados recusou %1 registro(s) e nenhuma alteração foi gravada; todas continuam pendentes.\r\r"
+    "Primeiro erro:\r%2");
+const QString kDesfazerFalhou = QStringLiteral("\r\rA transação também não pôde ser desfeita:\r%1");
+}
+
+void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer)
+{
+    QString texto = kGravacaoRecusada.arg(recusadas).arg(primeiroErro);
+    if (!erroDesfazer.isEmpty())
+        texto += kDesfazerFalhou.arg(erroDesfazer);
+    TrataErroBanco(texto);
 }
 
 } // namespace TextosRelacao

@@ -28,4 +28,9 @@ extern const QString kAjudaListaTitulo;
 // The plain message box of the platform: the application's title and one OK button.
 void mostraMensagem(const QString &texto);
 
+// The one message of a save whose rows the database refused (all of them stay
+// pending): how many and why, the first refusal going through TrataErroBanco, and
+// the error of a rollback that failed too (empty when it did not).
+void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer);
+
 } // namespace TextosRelacao

@@ -39,7 +39,7 @@ VinculosSiope::VinculosSiope(Tdm &dm) : m_dm(dm) {}
 
 QStringList VinculosSiope::grupos()
 {
-    QSqlQuery qrVINCULO = executa(m_dm.Conexao.database(), kSqlVINCULO);
+    QSqlQuery qrVINCULO = executa(m_dm.conexaoViva(m_dm.Conexao), kSqlVINCULO);
     QStringList itens;
     while (qrVINCULO.next())
         itens << qrVINCULO.value(0).toString() + QStringLiteral(" - ") + qrVINCULO.value(1).toString();
@@ -50,7 +50,7 @@ QStringList VinculosSiope::grupos()
 
 QString VinculosSiope::escolhaGravada()
 {
-    QSqlQuery qrAux = executa(m_dm.Conexao.database(), kSqlAux);
+    QSqlQuery qrAux = executa(m_dm.conexaoViva(m_dm.Conexao), kSqlAux);
     return qrAux.next() ? qrAux.value(0).toString() : QString();
 }
 
@@ -86,11 +86,11 @@ void VinculosSiope::salva(const QStringList &itens, const QList<bool> &marcados)
 {
     const QString escolha = codigos(itens, marcados);
     if (!escolha.isEmpty())
-        executa(m_dm.Conexao.database(), kSqlGrava, {{QStringLiteral("CODIGOS"), escolha}});
+        executa(m_dm.conexaoViva(m_dm.Conexao), kSqlGrava, {{QStringLiteral("CODIGOS"), escolha}});
     dialogs().messageBox(kMsgSalvos, kTituloAplicacao, Dialogs::Icon::None);
 }
 
 void VinculosSiope::apaga()
 {
-    executa(m_dm.Conexao.database(), kSqlApaga);
+    executa(m_dm.conexaoViva(m_dm.Conexao), kSqlApaga);
 }

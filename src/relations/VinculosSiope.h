@@ -9,7 +9,7 @@ class Tdm;
 // The funding-link groups whose expenses the generation reports as paid with linked
 // resources, stored in CADCLI.SIOPE_VINCULO of the reported exercise as three-character
 // group codes one after another. Every statement runs on its own and is committed at
-// once; database errors throw SiopeError.
+// once, on a connection found alive or opened again; database errors throw SiopeError.
 class VinculosSiope
 {
 public:

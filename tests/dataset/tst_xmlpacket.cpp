@@ -297,6 +297,10 @@ private Q_SLOTS:
         QTest::newRow("unsupported field type") << packet("<FIELD attrname=\"X\" fieldtype=\"nested\"/>", "") << "nested";
         QTest::newRow("field without a name") << packet("<FIELD fieldtype=\"i4\"/>", "") << "attrname";
         QTest::newRow("field twice") << packet("<FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"a\" fieldtype=\"i4\"/>", "") << "repetido";
+        QTest::newRow("field twice, accented letters in the other case")
+            << packet("<FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"A\xC7\xC3O\" fieldtype=\"i4\"/>"
+                      "<FIELD attrname=\"B\" fieldtype=\"i4\"/><FIELD attrname=\"a\xE7\xE3o\" fieldtype=\"i4\"/>", "")
+            << "repetido: a\u00e7\u00e3o";
         QTest::newRow("negative width") << packet("<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"-1\"/>", "") << "WIDTH";
         QTest::newRow("number that is not one") << packet("<FIELD attrname=\"A\" fieldtype=\"i4\"/>", "<ROW A=\"12a\"/>") << "campo A";
         QTest::newRow("integer out of range") << packet("<FIELD attrname=\"A\" fieldtype=\"i2\"/>", "<ROW A=\"40000\"/>") << "40000";

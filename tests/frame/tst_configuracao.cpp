@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(!ini.loaded());
         QCOMPARE(ini.readString("ZEDO", "ano", "x"), QString("x"));
         ini.writeString("ZEDO", "ano", "2015");
-        QVERIFY(ini.save());
+        ini.save();
         QCOMPARE(leBytes(tmp() + "/nao.ini"), QByteArray("[ZEDO]\r\nano=2015\r\n"));
     }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         ini.writeString("siope", "nome", "Bragan\u00e7a");
         ini.writeString("SIOPE", "CAMINHO", "/saida/");
         ini.writeString("Nova", "k", "v");
-        QVERIFY(ini.save());
+        ini.save();
         QCOMPARE(leBytes(tmp() + "/a.ini"),
                  QByteArray("; suite\r\n[SIOPE]\r\nEMPRESA = 1\r\nNOME=Bragan\xE7"
                             "a\r\nCAMINHO=/saida/\r\n\r\n# fim do SIOPE\r\n[Outra]\r\nx=S\xE3o\r\n[Nova]\r\nk=v\r\n"));

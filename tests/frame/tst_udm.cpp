@@ -29,7 +29,7 @@ private:
     {
         IniFile ini(folder + QStringLiteral("/ZEDO.INI"));
         ini.writeString(QStringLiteral("ZEDO"), key, value);
-        QVERIFY(ini.save());
+        ini.save();
     }
 
     BuiltExercise build(QTemporaryDir &dir, bool withFollowing = true)

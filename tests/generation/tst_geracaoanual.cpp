@@ -1,6 +1,7 @@
 // The frame of a generation run over builder databases: its ways out, the module
 // settings file, the output file's life and the status list.
 #include "common/DemoFixture.h"
+#include "common/DiscoPequeno.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Configuracao.h"
@@ -9,11 +10,17 @@
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoAnual.h"
+#include "base/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TstGeracaoAnual : public QObject
 {
@@ -99,9 +106,10 @@ private Q_SLOTS:
     {
         ArquivoSiope arquivo(saida());
         arquivo.cria();
-        QVERIFY(arquivo.escreveLinha({QStringLiteral("V"), QStringLiteral("Educação €"), QStringLiteral("中")}));
-        QVERIFY(arquivo.escreveLinha({QStringLiteral("V")}));
-        arquivo.fecha();
+        arquivo.escreveLinha({QStringLiteral("V"), QStringLiteral("Educação €"), QStringLiteral("中")});
+        arquivo.escreveLinha({QStringLiteral("V")});
+        QVERIFY(!QFile::exists(saida()));
+        arquivo.conclui();
         QCOMPARE(conteudo(saida()), QByteArray("V;Educa\xe7\xe3o \x80;?\r\nV\r\n"));
     }
 
@@ -232,32 +240,264 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(settingsPath()));
     }
 
-    // Another program taking the file away between two lines stops the run at once.
-    void linhaQueNaoPodeSerEscritaParaAExecucao()
+    // A full or failing disk at each file a run writes: the user is told which file and
+    // why, the run stops at once, and every file keeps what it held before.
+    void falhaDeGravacaoMantemOsArquivos_data()
     {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<int>("passo");
+        QTest::addColumn<int>("erro");
+        QTest::addColumn<QStringList>("mensagens");  // %A the failing file, %S the output file
+        QTest::addColumn<QString>("ultimoBloco");    // caption|state of the last status row
+
+        const QString motivoCheio = QStringLiteral("não há espaço livre no disco");
+        const QString falha = QStringLiteral("Não foi possível gravar o arquivo \"%A\": %1.\r\nO arquivo anterior foi mantido como estava.");
+        const QString mantida = QStringLiteral("A geração não foi concluída e o arquivo \"%S\" ficou como estava.");
+        QTest::newRow("output file, a line on a full disk")
+            << "SIOPE.csv" << int(DurableFile::Step::Write) << ENOSPC
+            << QStringList{QStringLiteral("Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n")
+                           + falha.arg(motivoCheio)}
+            << "Gerando o Arquivo CVS da Receita|2";
+        QTest::newRow("output file, the disk fails at the end")
+            << "SIOPE.csv" << int(DurableFile::Step::Sync) << EIO
+            << QStringList{falha.arg(QStringLiteral("erro de leitura ou gravação no disco"))}
+            << "Gerando o Arquivo CVS da Despesa|1";
+        QTest::newRow("output file cannot be begun")
+            << "SIOPE.csv" << int(DurableFile::Step::Open) << EACCES
+            << QStringList{falha.arg(QStringLiteral("sem permissão para gravar na pasta"))} << "";
+        QTest::newRow("revenue work file") << "IMPORTAR_RECEITA_SIOPE.XML" << int(DurableFile::Step::Write) << ENOSPC
+                                           << QStringList{falha.arg(motivoCheio), mantida} << "";
+        QTest::newRow("expense not-imported list") << "DEP_NAO_CSV_SIOPE.XML" << int(DurableFile::Step::Rename) << EIO
+                                                   << QStringList{falha.arg(QStringLiteral("erro de leitura ou gravação no disco")), mantida}
+                                                   << "Gerando o Arquivo CVS da Receita|1";
+        QTest::newRow("settings file") << "DUDEVAZUV.INI" << int(DurableFile::Step::Write) << ENOSPC
+                                       << QStringList{falha.arg(motivoCheio)} << "";
+    }
+
+    void falhaDeGravacaoMantemOsArquivos()
+    {
+        QFETCH(QString, arquivo);
+        QFETCH(int, passo);
+        QFETCH(int, erro);
+        QFETCH(QStringList, mensagens);
+        QFETCH(QString, ultimoBloco);
+
+        const QString alvo = arquivo == QLatin1String("SIOPE.csv") ? saida() : m_demo->built.dataFolder + arquivo;
+        for (const QString &antigo : {saida(), alvo}) {
+            QFile f(antigo);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("conteudo anterior\r\n");
+        }
+        DurableFile::injectFailure(arquivo, DurableFile::Step(passo), erro);
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida();
-        ui.onAguarde = [this] {
-            QFile::remove(saida());
-            QDir().mkdir(saida());
-        };
         Tdm tdm;
         GeracaoAnual run(tdm, ui);
         run.btnGeraArqClick();
-        QDir(saida()).removeRecursively();
-        QCOMPARE(dialogs.texts(),
-                 QStringList{QStringLiteral("Não foi possivel inserir registro no arquivo de importação \"SIOPE\".\r\n"
-                                            "Se o aplicativo do \"SIOPE\" estiver em execução feche-o e tente novamente!")});
-        QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Aviso"));
-        QCOMPARE(ui.aguardeAbertos, 0);
+        DurableFile::clearInjectedFailures();
+
+        QStringList vistas;
+        for (const ScriptedDialogs::Shown &caixa : std::as_const(dialogs.shown)) {
+            if (caixa.kind != QLatin1String("ask"))  // the offer of the not-imported report
+                vistas << caixa.text;
+        }
+        for (QString &m : mensagens)
+            m.replace(QStringLiteral("%A"), alvo).replace(QStringLiteral("%S"), saida());
+        QCOMPARE(vistas, mensagens);
+        QCOMPARE(conteudo(saida()), QByteArray("conteudo anterior\r\n"));
+        QCOMPARE(conteudo(alvo), QByteArray("conteudo anterior\r\n"));
+        for (const QString &pasta : {QFileInfo(saida()).path(), m_demo->built.dataFolder})
+            QCOMPARE(QDir(pasta).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
         const QStringList rows = estados(run);
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.last(), QStringLiteral("Gerando o Arquivo CVS da Receita|2|"));
+        QCOMPARE(rows.isEmpty() ? QString() : rows.last().section(QLatin1Char('|'), 0, 1), ultimoBloco);
         QVERIFY(!run.emExecucao());
-        QCOMPARE(run.GParte().pos, 0);
+        QCOMPARE(ui.aguardeAbertos, 0);
         QCOMPARE(run.GTodos().pos, 0);
-        QVERIFY(run.lblStatus().isEmpty());
+        QFile::remove(alvo);
+    }
+
+    // On a file system that really fills up: the new output does not fit beside the old one.
+    void discoCheioDeVerdadeMantemASaida()
+    {
+        const QString pasta = m_demo->dir.path() + QStringLiteral("/pequeno");
+        QVERIFY(QDir().mkpath(pasta));
+        const QString caminho = pasta + QStringLiteral("/SIOPE.csv");
+        const QByteArray antigo(4096, 'x');
+        ScriptedDialogs dialogs;
+        QByteArray depois;
+        QStringList sobras;
+        {
+            const DiscoPequeno disco(pasta);
+            if (!disco.montado())
+                QSKIP(qPrintable(disco.motivo()));
+            // The old file takes one of the two pages; the new output needs more than the other.
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(antigo), antigo.size());
+            f.close();
+            ScriptedGeracaoUi ui;
+            ui.edCaminho = caminho;
+            Tdm tdm;
+            GeracaoAnual run(tdm, ui);
+            run.btnGeraArqClick();
+            depois = conteudo(caminho);
+            sobras = QDir(pasta).entryList(QDir::Files | QDir::Hidden);
+        }
+        QVERIFY(!dialogs.shown.isEmpty());
+        QVERIFY2(dialogs.shown.last().text.contains(QStringLiteral("não há espaço livre no disco")),
+                 qPrintable(dialogs.shown.last().text));
+        QVERIFY(dialogs.shown.last().text.contains(caminho));
+        QVERIFY(depois == antigo);
+        QCOMPARE(sobras, QStringList{QStringLiteral("SIOPE.csv")});
+    }
+
+    // The program is ending (a signal, the end of the session) while a run works: the
+    // run stops at its next step and leaves the old output file.
+    void fimDoProgramaParaAExecucao()
+    {
+        QFile antigo(saida());
+        QVERIFY(antigo.open(QIODevice::WriteOnly));
+        antigo.write("linha antiga\r\n");
+        antigo.close();
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = saida();
+        ui.onAguarde = [] { AppControl::requestEnd(); };
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        run.btnGeraArqClick();
+        const bool terminando = AppControl::endRequested();
+        AppControl::reset();
+        QVERIFY(terminando);
+        QCOMPARE(estados(run), QStringList{QStringLiteral("Balancete da Receita - Exercicio 2015|2|")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("A geração não foi concluída e o arquivo \"%1\" ficou como estava.").arg(saida())});
+        QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
+        QCOMPARE(ui.aguardeAbertos, 0);
+        QVERIFY(!run.emExecucao());
+    }
+
+    // Paths the output must never take: the run refuses them before anything is
+    // written, names the file, and leaves it as it was.
+    void caminhoDeSaidaRecusado_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("the exercise database") << "base";
+        QTest::newRow("another name (hard link) of the database") << "link fisico";
+        QTest::newRow("the configuration file") << "zedo";
+        QTest::newRow("the module settings file") << "settings";
+        QTest::newRow("a SIOPE code list") << "lista";
+        QTest::newRow("a work file") << "trabalho";
+        QTest::newRow("a not-imported list not written yet") << "lista nao escrita";
+        QTest::newRow("the program file") << "programa";
+        QTest::newRow("a dangling symbolic link") << "link pendente";
+        QTest::newRow("a symbolic link to a file") << "link";
+        QTest::newRow("a device node") << "dispositivo";
+        QTest::newRow("a named pipe") << "fila";
+        QTest::newRow("a folder") << "pasta";
+        QTest::newRow("characters Windows-1252 lacks") << "unicode";
+    }
+
+    void caminhoDeSaidaRecusado()
+    {
+        QFETCH(QString, caso);
+        const BuiltExercise &b = m_demo->built;
+        const QString pastaSaida = QFileInfo(saida()).path();
+        const QString recusa = QStringLiteral("O arquivo \"%1\" é %2 do sistema e não pode ser substituído pelo arquivo do SIOPE.\r\n"
+                                              "Escolha outro nome para o arquivo.");
+        const QString naoArquivo = QStringLiteral("O caminho \"%1\" é %2 e não pode receber o arquivo do SIOPE.\r\n"
+                                                  "Escolha outro nome para o arquivo.");
+        QString caminho;
+        QString mensagem;
+        if (caso == u"base") {
+            caminho = b.currentDb;
+            mensagem = recusa.arg(caminho, QStringLiteral("a base de dados do exercício"));
+        } else if (caso == u"link fisico") {
+            caminho = pastaSaida + QStringLiteral("/ZEDO.csv");
+            QFile::remove(caminho);
+            QVERIFY(::link(QFile::encodeName(b.currentDb).constData(), QFile::encodeName(caminho).constData()) == 0);
+            mensagem = recusa.arg(caminho, QStringLiteral("a base de dados do exercício (\"%1\")").arg(b.currentDb));
+        } else if (caso == u"zedo") {
+            caminho = b.iniPath;
+            mensagem = recusa.arg(caminho, QStringLiteral("o arquivo de configuração"));
+        } else if (caso == u"settings") {
+            caminho = settingsPath();
+            IniFile ini(caminho);
+            ini.writeString(QStringLiteral("SIOPE"), QStringLiteral("CAMINHO"), saida());
+            ini.save();
+            mensagem = recusa.arg(caminho, QStringLiteral("o arquivo de configuração"));
+        } else if (caso == u"lista") {
+            caminho = b.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML");
+            mensagem = recusa.arg(caminho, QStringLiteral("uma lista de códigos do SIOPE"));
+        } else if (caso == u"trabalho" || caso == u"lista nao escrita") {
+            caminho = b.dataFolder + (caso == u"trabalho" ? QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML")
+                                                          : QStringLiteral("DEP_NAO_CSV_SIOPE.XML"));
+            if (caso == u"trabalho") {
+                QFile f(caminho);
+                QVERIFY(f.exists() || (f.open(QIODevice::WriteOnly) && f.write("<x/>") == 4));
+            } else {
+                QFile::remove(caminho);
+            }
+            mensagem = recusa.arg(caminho, QStringLiteral("um arquivo de trabalho"));
+        } else if (caso == u"programa") {
+            caminho = QCoreApplication::applicationFilePath();
+            mensagem = recusa.arg(caminho, QStringLiteral("o programa"));
+        } else if (caso == u"link pendente" || caso == u"link") {
+            caminho = pastaSaida + QStringLiteral("/atalho.csv");
+            QFile::remove(caminho);
+            QVERIFY(QFile::link(caso == u"link" ? b.iniPath : pastaSaida + QStringLiteral("/nada.csv"), caminho));
+            mensagem = naoArquivo.arg(caminho, QStringLiteral("um link simbólico"));
+        } else if (caso == u"dispositivo" || caso == u"fila") {
+            // Made here, never /dev/null itself: a regression must not replace a system file.
+            caminho = pastaSaida + QStringLiteral("/no.csv");
+            QFile::remove(caminho);
+            if (caso == u"fila") {
+                QVERIFY(::mkfifo(QFile::encodeName(caminho).constData(), 0600) == 0);
+                mensagem = naoArquivo.arg(caminho, QStringLiteral("um arquivo especial"));
+            } else {
+                if (::geteuid() != 0)
+                    QSKIP("making a device node needs root");
+                QVERIFY(::mknod(QFile::encodeName(caminho).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+                mensagem = naoArquivo.arg(caminho, QStringLiteral("um dispositivo"));
+            }
+        } else if (caso == u"pasta") {
+            caminho = pastaSaida + QStringLiteral("/sub");
+            QVERIFY(QDir().mkpath(caminho));
+            mensagem = naoArquivo.arg(caminho, QStringLiteral("uma pasta"));
+        } else {
+            caminho = pastaSaida + QStringLiteral("/relatório 中文 😀.csv");
+            mensagem = QStringLiteral("O caminho do arquivo tem caracteres que as configurações do sistema não conseguem "
+                                      "guardar: 中文😀\r\nEscolha uma pasta e um nome de arquivo sem esses caracteres.");
+        }
+
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = caminho;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());  // the database is open, as in the program
+        const bool especial = caso == u"dispositivo" || caso == u"fila";
+        const QByteArray antes = especial ? QByteArray() : conteudo(caminho);  // a pipe would block a read
+        const QByteArray settingsAntes = conteudo(settingsPath());
+        GeracaoAnual run(tdm, ui);
+        run.btnGeraArqClick();
+
+        QCOMPARE(dialogs.texts(), QStringList{mensagem});
+        QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Atenção"));
+        QCOMPARE(ui.events, QStringList{QStringLiteral("foco")});
+        QVERIFY(run.lstStatus().rows().isEmpty());
+        QCOMPARE(conteudo(settingsPath()), settingsAntes);
+        struct stat depois {};
+        if (especial) {
+            QVERIFY(::lstat(QFile::encodeName(caminho).constData(), &depois) == 0);
+            QVERIFY(caso == u"fila" ? S_ISFIFO(depois.st_mode) : S_ISCHR(depois.st_mode));
+        } else if (caso != u"pasta") {
+            QVERIFY(conteudo(caminho) == antes);
+        }
+        if (caso == u"link pendente")
+            QVERIFY(!QFileInfo::exists(pastaSaida + QStringLiteral("/nada.csv")));
+        if (caso.startsWith(u"link") || especial)
+            QFile::remove(caminho);
     }
 
     void exercicioAnteriorA2015UsaALista2014()

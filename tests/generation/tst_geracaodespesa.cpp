@@ -114,7 +114,7 @@ void copiaPasta(const QString &de, const QString &para)
     IniFile ini(para + QStringLiteral("/ZEDO.INI"));
     ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Caminho_Base_Dados"), para + QStringLiteral("/ZEDO_8/"));
     ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Diretorio_Servidor"), para + QStringLiteral("/ZEDO_8/"));
-    QVERIFY(ini.save());
+    ini.save();
 }
 
 const QString kPerguntaDespesas = QStringLiteral(
@@ -526,6 +526,11 @@ private Q_SLOTS:
 
     void entidadeTrocadaNoMeioDaExecucao()
     {
+        {
+            QFile antigo(saida(m_dir.path()));
+            QVERIFY(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            antigo.write("linha antiga\r\n");
+        }
         ScriptedDialogs dialogs;
         EntidadeMudaUi ui;
         ui.edCaminho = saida(m_dir.path());
@@ -535,10 +540,13 @@ private Q_SLOTS:
         ui.run = &run;
         run.btnGeraArqClick();
         // The entity is read before every call and refused before any statement is built.
-        QCOMPARE(dialogs.texts().size(), 2);
-        QVERIFY2(dialogs.texts().last().contains(QStringLiteral("1) OR (1=1")), qPrintable(dialogs.texts().last()));
+        QCOMPARE(dialogs.texts().size(), 3);
+        QVERIFY2(dialogs.texts().at(1).contains(QStringLiteral("1) OR (1=1")), qPrintable(dialogs.texts().at(1)));
         QCOMPARE(estados(run).value(4), QStringLiteral("FUNDEB - Exercício 2015 / 2016|2|"));
-        QCOMPARE(conteudo(saida(m_dir.path())), esperado("receitas_demo_2015.csv"));
+        // The revenue lines written before the stop never replace the old file.
+        QCOMPARE(dialogs.texts().last(),
+                 QStringLiteral("A geração não foi concluída e o arquivo \"%1\" ficou como estava.").arg(saida(m_dir.path())));
+        QCOMPARE(conteudo(saida(m_dir.path())), QByteArray("linha antiga\r\n"));
         QCOMPARE(ui.aguardeAbertos, 0);
     }
 
@@ -548,6 +556,7 @@ private Q_SLOTS:
         copiaDemo(dir);
         executaSql(dir.path() + QStringLiteral("/ZEDO_8/ARQ2016/ZEDO2016.FDB"),
                    {QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '20'")});
+        const QByteArray antes = conteudo(saida(dir.path()));
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida(dir.path());
@@ -556,10 +565,11 @@ private Q_SLOTS:
         GeracaoAnual run(tdm, ui);
         run.btnGeraArqClick();
         // " AND () " is refused by the database: the run ends in D3 with its error.
-        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(dialogs.texts().size(), 2);
         QVERIFY(dialogs.texts().first() != kSucesso);
+        QVERIFY(dialogs.texts().last().startsWith(QStringLiteral("A geração não foi concluída")));
         QCOMPARE(estados(run).value(2), QStringLiteral("Despesas Custeadas C/ Recurso Vinculado - Exercício 2015 / 2016|2|"));
-        QCOMPARE(conteudo(saida(dir.path())), QByteArray());
+        QCOMPARE(conteudo(saida(dir.path())), antes);
     }
 
     void condicaoDosGrupos_data()

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recusa");             // the database refuses the code "RECUSADO"
         QTest::addColumn<QVariantMap>("noBanco");     // FICHA -> code in the database afterwards
         QTest::addColumn<int>("pendentes");
-        QTest::addColumn<QStringList>("mensagens");
+        QTest::addColumn<QStringList>("mensagens");  // the beginning of each box
         QTest::addColumn<bool>("minima");  // on the minimal form of the databases
 
         const QStringList salvoAtual{kSalvoAtual};
@@ -165,7 +165,10 @@ private Q_SLOTS:
         QTest::newRow("uma linha recusada: nada gravado, todas pendentes")
             << TipoRelacao::Receita << Exercicio::Atual
             << QVariantMap{{"1", "41721010200"}, {"2", "RECUSADO"}, {"3", QVariant()}} << true
-            << QVariantMap{{"1", "41112020000"}, {"2", "41113050100"}, {"3", "41721010200"}} << 3 << QStringList() << false;
+            << QVariantMap{{"1", "41112020000"}, {"2", "41113050100"}, {"3", "41721010200"}} << 3
+            << QStringList{QStringLiteral("Ocorreram Problemas...\rA base de dados recusou 1 registro(s) e nenhuma "
+                                          "alteração foi gravada; todas continuam pendentes.\r\rPrimeiro erro:\r")}
+            << false;
         QTest::newRow("exercício seguinte gravado no banco seguinte")
             << TipoRelacao::Receita << Exercicio::Seguinte << QVariantMap{{"23", "41721350100"}} << false
             << QVariantMap{{"23", "41721350100"}} << 0 << QStringList{kSalvoSeguinte} << false;
@@ -226,7 +229,11 @@ private Q_SLOTS:
             QCOMPARE(editor.rel.btnOKClick(), true);
             QCOMPARE(grade.changeCount(), pendentes);
             QCOMPARE(ERROS_GRAVACAO, recusa ? 1 : 0);
-            QCOMPARE(editor.dialogs.texts(), mensagens);
+            QCOMPARE(editor.dialogs.texts().size(), mensagens.size());
+            for (int i = 0; i < mensagens.size(); ++i)
+                QVERIFY2(editor.dialogs.texts().at(i).startsWith(mensagens.at(i)), qPrintable(editor.dialogs.texts().at(i)));
+            if (recusa)
+                QVERIFY(editor.dialogs.texts().first().contains(QStringLiteral("CK_TESTE_RECUSA")));
             QVERIFY(editor.tdm.Transacao == nullptr);
             QCOMPARE(editor.ui.aguardesAbertos, 0);
             QVERIFY(!editor.rel.PENDENTES);

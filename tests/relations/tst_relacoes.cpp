@@ -1,6 +1,7 @@
 // What changes the relation editor's grids in memory: F2 with the code list, the
 // automatic relation and the relation files.
 #include "BaseRelacionar.h"
+#include "base/DurableFile.h"
 #include "common/ScriptedDialogs.h"
 #include "dataset/XmlPacket.h"
 #include "relations/ArquivoRelacionamento.h"
@@ -11,6 +12,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using namespace TextosRelacao;
@@ -441,6 +443,31 @@ private Q_SLOTS:
 
     // ------------------------------------------------------------ relation files
 
+    // A full disk while the export writes: the error names the file and the reason, no
+    // success is claimed, and a file already there keeps what it held.
+    void exportOnAFullDiskKeepsTheOldFile()
+    {
+        Editor editor;
+        QVERIFY(editor.abre(TipoRelacao::Receita));
+        const QString caminho = m_arquivos.filePath(QStringLiteral("RELACAO.xml"));
+        {
+            QFile antigo(caminho);
+            QVERIFY(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            antigo.write("anterior");
+        }
+        editor.dialogs.fileAnswers = {caminho};
+        DurableFile::injectFailure(QStringLiteral("RELACAO.xml"), DurableFile::Step::Write, ENOSPC);
+        const bool exportou = ArquivoRelacionamento(editor.rel).BntExportarClick();
+        DurableFile::clearInjectedFailures();
+        QVERIFY(!exportou);
+        QCOMPARE(mensagens(editor.dialogs),
+                 QStringList{QStringLiteral("Não foi possível gravar o arquivo \"%1\": não há espaço livre no disco.\r\n"
+                                            "O arquivo anterior foi mantido como estava.").arg(caminho)});
+        QFile depois(caminho);
+        QVERIFY(depois.open(QIODevice::ReadOnly));
+        QCOMPARE(depois.readAll(), QByteArray("anterior"));
+    }
+
     void exportWritesTheCodesAsTheGridShowsThem()
     {
         Editor editor;
@@ -707,7 +734,15 @@ private Q_SLOTS:
             << QByteArray() << FieldDefs{FieldDef::integer("CONTA_SIOPE"), FieldDef::text("CODIGO", 30)}
             << QStringLiteral("41") << QStringLiteral("O campo CONTA_SIOPE não é de texto.");
         QTest::newRow("código mais largo que a coluna")
-            << QByteArray() << certos << QStringLiteral("411120200004111202000041112") << QStringLiteral("mais de 25");
+            << QByteArray() << certos << QStringLiteral("411120200004111202000041112")
+            << QStringLiteral("Linha 2 (conta 1112.08.00.00): código SIOPE com mais de 25");
+        QTest::newRow("código com caracteres CJK")
+            << QByteArray() << certos << QStringLiteral("4111202中文")
+            << QStringLiteral("Linha 2 (conta 1112.08.00.00): o código SIOPE \"4111202中文\" tem caracteres que a base "
+                              "de dados não aceita.");
+        QTest::newRow("código com emoji")
+            << QByteArray() << certos << QStringLiteral("41112020😀")
+            << QStringLiteral("Linha 2 (conta 1112.08.00.00): o código SIOPE \"41112020😀\" tem caracteres");
     }
 
     void badFilesLeaveTheGridUnchanged()
@@ -739,6 +774,60 @@ private Q_SLOTS:
         QCOMPARE(codigos(grade), antes);
         QCOMPARE(grade.changeCount(), 0);
         QCOMPARE(editor.ui.aguardesAbertos, 0);
+    }
+
+    // A code the column cannot hold refuses the file only where it would be written;
+    // a row that changes no ficha (no such account, or fichas already coded on the
+    // expense page) leaves the rest of the file to do its work.
+    void wideCodesThatChangeNoFichaAreLeftAlone_data()
+    {
+        QTest::addColumn<TipoRelacao>("tipo");
+        QTest::addColumn<QString>("contaLarga");
+        QTest::newRow("revenue account without a ficha") << TipoRelacao::Receita << QStringLiteral("9999.99.99.99");
+        QTest::newRow("expense category whose fichas have codes") << TipoRelacao::Despesa << QStringLiteral("3.1.90.11.00");
+    }
+
+    void wideCodesThatChangeNoFichaAreLeftAlone()
+    {
+        QFETCH(TipoRelacao, tipo);
+        QFETCH(QString, contaLarga);
+        Editor editor;
+        QVERIFY(editor.abre(tipo));
+        ClientDataSet &grade = editor.rel.gradeAtiva();
+        const QString campoConta = Relacionamento::campoConta(tipo);
+        // One ficha without a code, which the file's other row relates.
+        int ficha = -1;
+        QString conta;
+        for (int linha = 0; linha < grade.rowCount() && ficha < 0; ++linha) {
+            const QString c = grade.valueAt(linha, grade.field(campoConta)).toString();
+            if (!c.startsWith(contaLarga)) {
+                ficha = grade.valueAt(linha, grade.field(QStringLiteral("FICHA"))).toInt();
+                conta = c;
+            }
+        }
+        QVERIFY(ficha >= 0);
+        QVERIFY(grade.locate({QStringLiteral("FICHA")}, {ficha}));
+        Relacionamento::gravaCodigo(grade, QVariant());
+        grade.mergeChangeLog();
+        int daContaLarga = 0;
+        for (int linha = 0; linha < grade.rowCount(); ++linha) {
+            if (!grade.valueAt(linha, grade.field(campoConta)).toString().startsWith(contaLarga))
+                continue;
+            ++daContaLarga;
+            QVERIFY(!grade.valueAt(linha, grade.field(QStringLiteral("CONTA_SIOPE"))).toString().isEmpty());
+        }
+        QCOMPARE(daContaLarga > 0, tipo == TipoRelacao::Despesa);
+        QMap<int, QString> esperado = codigos(grade);
+        esperado[ficha] = QStringLiteral("33390990000");
+
+        const QString caminho = m_arquivos.filePath(QStringLiteral("largo.xml"));
+        escreveArquivo(caminho, {{QStringLiteral("411120200004111202000041112"), contaLarga},
+                                 {QStringLiteral("33390990000"), conta}});
+        editor.dialogs.fileAnswers = {caminho};
+        QVERIFY(ArquivoRelacionamento(editor.rel).BntImportarClick());
+        QCOMPARE(mensagens(editor.dialogs), QStringList{kImportado});
+        QCOMPARE(codigos(grade), esperado);
+        QCOMPARE(grade.changeCount(), 1);
     }
 
     void filesOnTheDeductionPageDoNothing()
