@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-utils firebird-dev
     xvfb imagemagick poppler-utils fonts-dejavu-core fonts-dejavu-extra
+    # the faces the windows name: Tahoma from wine, Arial's metrics from Liberation
+    fonts-wine fonts-liberation
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "frame/Fontes.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
@@ -59,6 +60,7 @@ TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &argum
 {
     initFrameResources();
     ui->setupUi(this);
+    Fontes::ajusta(this);
     const int widths[4] = {139, 260, 110, 20};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(this);

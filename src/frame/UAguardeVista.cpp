@@ -2,6 +2,8 @@
 
 #include "ui_UAguardeVista.h"
 
+#include "frame/Fontes.h"
+
 #include <QApplication>
 #include <QScreen>
 
@@ -9,6 +11,7 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmAguardeVista)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

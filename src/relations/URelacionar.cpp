@@ -3,8 +3,9 @@
 #include "ui_URelacionar.h"
 
 #include "dataset/DataSetModel.h"
+#include "frame/Fontes.h"
+#include "frame/Grade.h"
 #include "frame/UAguardeVista.h"
-#include "relations/CelulaSemSelecao.h"
 #include "relations/ULista.h"
 
 #include <QHeaderView>
@@ -45,6 +46,7 @@ TFRelacionar::TFRelacionar(Tdm &dm, QWidget *parent)
       m_arquivo(m_rel)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     m_status = new QLabel(this);
     ui->StatusBar1->addWidget(m_status, 1);
 
@@ -84,12 +86,12 @@ void TFRelacionar::montaGrade(const Grade &grade)
                                       DataSetModel::CellStyle &estilo) {
         estilo = m_rel.estiloCelula(tipo, ds, position, column);
     });
-    grade.view->setItemDelegate(new CelulaSemSelecao(grade.view));
-    grade.view->verticalHeader()->setFixedWidth(12);
-    grade.view->setModel(model);
+    // Titles are white and bold on the teal gradient.
+    QFont titulos = grade.view->font();
+    titulos.setBold(true);
+    grade.view->horizontalHeader()->setFont(titulos);
+    preparaGrade(grade.view, model);
     model->bindSelection(grade.view->selectionModel());
-    for (int coluna = 0; coluna < model->columnCount(); ++coluna)
-        grade.view->setColumnWidth(coluna, model->columnWidth(coluna));
     // The current row is drawn by the colouring rule: repaint when it moves.
     connect(&dados, &ClientDataSet::currentChanged, grade.view->viewport(), qOverload<>(&QWidget::update));
     grade.view->installEventFilter(this);
