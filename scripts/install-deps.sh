@@ -10,6 +10,8 @@ packages=(
     xvfb imagemagick poppler-utils fonts-dejavu-core fonts-dejavu-extra
     # the faces the windows name: Tahoma from wine, Arial's metrics from Liberation
     fonts-wine fonts-liberation
+    # a window manager, for the stacking test and the screenshots
+    openbox x11-utils
 )
 
 missing=()

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QScreen>
 
+// Not kept on top: the boxes a long operation shows while it waits (questions,
+// warnings, the report preview) open above it and take the clicks. Owned by the
+// window that works, it stays above that window; it never takes the keyboard.
 TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmAguardeVista)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), ui(new Ui::TfrmAguardeVista)
 {
     ui->setupUi(this);
     Fontes::ajusta(this);

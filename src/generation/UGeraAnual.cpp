@@ -218,7 +218,7 @@ void TfrmGerarAnual::processaMensagens()
 
 void TfrmGerarAnual::mostraAguarde()
 {
-    m_aguarde = std::make_unique<TfrmAguardeVista>();
+    m_aguarde = std::make_unique<TfrmAguardeVista>(this);
     m_aguarde->PROGRESS()->setMaximum(1);
     m_aguarde->show();
     m_aguarde->Img()->repaint();

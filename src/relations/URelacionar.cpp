@@ -230,7 +230,7 @@ bool TFRelacionar::eventFilter(QObject *watched, QEvent *event)
 
 void TFRelacionar::mostraAguarde()
 {
-    m_aguarde = std::make_unique<TfrmAguardeVista>();
+    m_aguarde = std::make_unique<TfrmAguardeVista>(this);
     m_aguarde->PROGRESS()->setMaximum(1);
     m_aguarde->show();
     m_aguarde->Img()->repaint();

@@ -1,8 +1,34 @@
-// How the windows look on this platform: the faces the forms name.
+// How the windows look on this platform: the faces the forms name and the suite's
+// message boxes.
+#include "base/Dialogs.h"
 #include "frame/Fontes.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextLayout>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Shows a box through the program's dialogs and hands it to olha while it is up.
+void comCaixa(const std::function<void()> &mostra, const std::function<void(QMessageBox *)> &olha)
+{
+    QTimer::singleShot(0, qApp, [olha] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        if (QTest::qWaitForWindowExposed(caixa))
+            olha(caixa);
+        caixa->done(0);
+    });
+    mostra();
+}
+
+}
 
 class TstAparencia : public QObject
 {
@@ -47,6 +73,58 @@ private Q_SLOTS:
             QCOMPARE(fonte.pixelSize(), pixels);
         }
         QVERIFY(QFontInfo(negrito->font()).bold());
+    }
+
+    // A short message would make a box too narrow for the window manager to show its
+    // caption whole.
+    void aBoxIsAsWideAsItsCaption()
+    {
+        const QString titulo = QStringLiteral("Gerador de Arquivos - SIOPE");
+        int largura = 0;
+        int precisa = 0;
+        comCaixa([&] { dialogs().messageBox(QStringLiteral("Erro"), titulo, Dialogs::Icon::Error); },
+                 [&](QMessageBox *caixa) {
+                     QFont negrito = caixa->font();
+                     negrito.setBold(true);
+                     // the caption, the title bar's icon and its three buttons
+                     precisa = QFontMetrics(negrito).horizontalAdvance(titulo) + 4 * 16;
+                     largura = caixa->width();
+                 });
+        QVERIFY(precisa > 64);
+        QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(precisa)));
+    }
+
+    // Long lines break between words only, as Windows breaks them: never after the
+    // hyphen of "Pré-Escola".
+    void boxesBreakLinesBetweenWords()
+    {
+        QString texto;
+        QFont fonte;
+        comCaixa([] {
+            dialogs().messageDlg(QStringLiteral("Existe Fichas de Educação Infantil, Informe se são \"Creche\" ou "
+                                                "\"Pré-Escola\""),
+                                 Dialogs::DlgType::Warning, Dialogs::Ok);
+        },
+                 [&](QMessageBox *caixa) {
+                     auto *rotulo = caixa->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                     texto = rotulo->text();
+                     fonte = rotulo->font();
+                 });
+        QVERIFY(texto.contains(QStringLiteral("Pré-")));
+        // Laid out in every width from narrow to wide, no line ends inside a word.
+        for (int largura = 60; largura <= 500; largura += 7) {
+            QTextLayout layout(texto, fonte);
+            QTextOption opcao;
+            opcao.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(opcao);
+            layout.beginLayout();
+            for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+                linha.setLineWidth(largura);
+                const QString parte = texto.mid(linha.textStart(), linha.textLength()).trimmed();
+                QVERIFY2(!parte.endsWith(QLatin1Char('-')), qPrintable(QStringLiteral("%1 px: %2").arg(largura).arg(parte)));
+            }
+            layout.endLayout();
+        }
     }
 };
 
