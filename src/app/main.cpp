@@ -1,6 +1,7 @@
 #include "app/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
 #include "base/Dialogs.h"
+#include "frame/Aparencia.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gerador de Arquivos - SIOPE"));
+    preparaAparencia();
 
     Tdm module;
     defineDm(&module);

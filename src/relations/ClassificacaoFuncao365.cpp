@@ -1,5 +1,6 @@
 #include "relations/ClassificacaoFuncao365.h"
 
+#include "dataset/MensagemBanco.h"
 #include "base/Errors.h"
 #include "frame/TrataErroBanco.h"
 #include "frame/Udm.h"
@@ -110,7 +111,7 @@ bool ClassificacaoFuncao365::salva()
     QSqlDatabase db = m_dm.Conexao.database();
     if (m_dm.Transacao != &m_dm.Conexao) {
         if (!db.transaction())
-            throw SiopeError(db.lastError().text());
+            throw SiopeError(mensagemDoBanco(db.lastError()));
         m_dm.Transacao = &m_dm.Conexao;
     }
     // The transaction never outlives the save, whatever way it ends.
@@ -135,7 +136,7 @@ bool ClassificacaoFuncao365::salva()
         return false;
     }
     if (!db.commit()) {
-        const QString erro = db.lastError().text();
+        const QString erro = mensagemDoBanco(db.lastError());
         desfaz();
         throw SiopeError(erro);
     }

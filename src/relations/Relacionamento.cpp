@@ -1,5 +1,6 @@
 #include "relations/Relacionamento.h"
 
+#include "dataset/MensagemBanco.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -267,7 +268,7 @@ void Relacionamento::salva()
     QSqlDatabase db = conexaoGrade.database();
     if (m_dm.Transacao != &conexaoGrade) {
         if (!db.transaction())
-            throw SiopeError(db.lastError().text());
+            throw SiopeError(mensagemDoBanco(db.lastError()));
         m_dm.Transacao = &conexaoGrade;
     }
 

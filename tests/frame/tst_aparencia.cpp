@@ -1,11 +1,17 @@
-// How the windows look on this platform: the faces the forms name and the suite's
-// message boxes.
+// How the windows look and speak on this platform: the faces the forms name, Qt's
+// own texts in Portuguese and the suite's message boxes.
 #include "base/Dialogs.h"
+#include "frame/Aparencia.h"
 #include "frame/Fontes.h"
 
+#include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
@@ -73,6 +79,24 @@ private Q_SLOTS:
             QCOMPARE(fonte.pixelSize(), pixels);
         }
         QVERIFY(QFontInfo(negrito->font()).bold());
+    }
+
+    void qtSpeaksTheUsersLanguage()
+    {
+        QVERIFY(instalaTraducoes(QLocale(QLocale::Portuguese, QLocale::Brazil)));
+        QFileDialog dialogo(nullptr, QStringLiteral("Salvando Arquivo Texto"));
+        dialogo.setOption(QFileDialog::DontUseNativeDialog);
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        QCOMPARE(dialogo.findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Procurar em:"));
+        QCOMPARE(dialogo.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("&Nome do arquivo:"));
+        QStringList botoes;
+        for (QAbstractButton *b : dialogo.findChild<QDialogButtonBox *>()->buttons())
+            botoes << b->text().remove(QLatin1Char('&'));
+        botoes.sort();
+        QCOMPARE(botoes, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Salvar")}));
+        // What Qt's own catalogue leaves out: the kind of a folder in the list.
+        QTemporaryDir pasta;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(pasta.path())), QStringLiteral("Pasta"));
     }
 
     // A short message would make a box too narrow for the window manager to show its
