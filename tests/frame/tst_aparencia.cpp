@@ -1,7 +1,8 @@
 // How the windows look and speak on this platform: the faces the forms name, Qt's
-// own texts in Portuguese and the suite's message boxes.
+// own texts in Portuguese, the focus colouring and the suite's message boxes.
 #include "base/Dialogs.h"
 #include "frame/Aparencia.h"
+#include "frame/CorDeFoco.h"
 #include "frame/Fontes.h"
 
 #include <QAbstractButton>
@@ -10,10 +11,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -97,6 +101,41 @@ private Q_SLOTS:
         // What Qt's own catalogue leaves out: the kind of a folder in the list.
         QTemporaryDir pasta;
         QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(pasta.path())), QStringLiteral("Pasta"));
+    }
+
+    void focusedInputIsMoneyGreen()
+    {
+        CorDeFoco cor;
+        QWidget janela;
+        auto *layout = new QVBoxLayout(&janela);
+        auto *caminho = new QLineEdit(&janela);
+        auto *empresa = new QLineEdit(&janela);
+        auto *marcado = new QLineEdit(&janela);
+        marcado->setProperty("tag", 99);
+        auto *botao = new QPushButton(QStringLiteral("Gerar Arquivos"), &janela);
+        for (QWidget *w : {static_cast<QWidget *>(caminho), static_cast<QWidget *>(empresa),
+                           static_cast<QWidget *>(marcado), static_cast<QWidget *>(botao)})
+            layout->addWidget(w);
+        janela.show();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        const QColor normal = empresa->palette().color(QPalette::Base);
+        QVERIFY(normal != CorDeFoco::kCor);
+
+        caminho->setFocus();
+        QTRY_COMPARE(caminho->palette().color(QPalette::Base), CorDeFoco::kCor);
+        QCOMPARE(empresa->palette().color(QPalette::Base), normal);
+        empresa->setFocus();
+        QTRY_COMPARE(empresa->palette().color(QPalette::Base), CorDeFoco::kCor);
+        QCOMPARE(caminho->palette().color(QPalette::Base), normal);
+        QVERIFY(!caminho->testAttribute(Qt::WA_SetPalette));
+        marcado->setFocus();
+        QTRY_VERIFY(marcado->hasFocus());
+        QCOMPARE(marcado->palette().color(QPalette::Base), normal);
+        QCOMPARE(empresa->palette().color(QPalette::Base), normal);
+        botao->setFocus();
+        QTRY_VERIFY(botao->hasFocus());
+        QVERIFY(!botao->testAttribute(Qt::WA_SetPalette));
     }
 
     // A short message would make a box too narrow for the window manager to show its
