@@ -48,37 +48,34 @@ Visto mostraCaixa(QWidget *dono, const QString &tipo)
         visto.cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         const QList<QAbstractButton *> botoes = caixa->buttons();
         auto centro = [](QAbstractButton *b) { return b->mapToGlobal(b->rect().center()); };
-        for (QAbstractButton *b : botoes)
-            visto.sobreOAguarde = visto.sobreOAguarde || aguarde.frameGeometry().contains(centro(b));
-        // The window manager stacks the new box in its own time.
-        auto cobertos = [&] {
-            QStringList falta;
+        // The window manager places and stacks the new box in its own time: look until
+        // all is in place, or long enough to know it never will be.
+        auto olha = [&] {
+            visto.sobreOAguarde = false;
+            visto.cobertos.clear();
             for (QAbstractButton *b : botoes) {
+                visto.sobreOAguarde = visto.sobreOAguarde || aguarde.frameGeometry().contains(centro(b));
                 if (QApplication::widgetAt(centro(b)) != b)
-                    falta << b->text();
+                    visto.cobertos << b->text();
             }
-            return falta;
+            // The wait window stays in sight around the box, above the window that works.
+            visto.aguardeAparece = false;
+            for (const QPoint &canto : {aguarde.geometry().topLeft(), aguarde.geometry().bottomLeft(),
+                                        aguarde.geometry().topRight(), aguarde.geometry().bottomRight()}) {
+                const QPoint ponto = canto + (aguarde.geometry().center() - canto) / 20;
+                if (!caixa->frameGeometry().contains(ponto)) {
+                    const QWidget *la = QApplication::widgetAt(ponto);
+                    visto.aguardeAparece = la && la->window() == &aguarde;
+                }
+            }
+            return visto.sobreOAguarde && visto.cobertos.isEmpty() && visto.aguardeAparece;
         };
         QElapsedTimer espera;
         espera.start();
-        while (!(visto.cobertos = cobertos()).isEmpty() && espera.elapsed() < 5000)
+        while (!olha() && espera.elapsed() < 10000)
             QTest::qWait(20);
         if (!exposta)
             visto.cobertos << QStringLiteral("(box never shown)");
-        // The wait window stays in sight around the box, above the window that works.
-        QPoint fora;
-        for (const QPoint &canto : {aguarde.geometry().topLeft(), aguarde.geometry().bottomLeft(),
-                                    aguarde.geometry().topRight(), aguarde.geometry().bottomRight()}) {
-            const QPoint ponto = canto + (aguarde.geometry().center() - canto) / 20;
-            if (!caixa->frameGeometry().contains(ponto))
-                fora = ponto;
-        }
-        auto aparece = [&] {
-            const QWidget *la = QApplication::widgetAt(fora);
-            return !fora.isNull() && la && la->window() == &aguarde;
-        };
-        while (!(visto.aguardeAparece = aparece()) && espera.elapsed() < 5000)
-            QTest::qWait(20);
         if (!botoes.isEmpty())
             QTest::mouseClick(botoes.first(), Qt::LeftButton);
         if (caixa->isVisible())
