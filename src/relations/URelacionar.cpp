@@ -5,6 +5,7 @@
 #include "dataset/DataSetModel.h"
 #include "frame/Fontes.h"
 #include "frame/Grade.h"
+#include "frame/TrocaDePagina.h"
 #include "frame/UAguardeVista.h"
 #include "relations/ULista.h"
 
@@ -60,8 +61,8 @@ TFRelacionar::TFRelacionar(Tdm &dm, QWidget *parent)
         montaGrade(grade);
 
     for (TipoRelacao tipo : {TipoRelacao::Receita, TipoRelacao::Despesa, TipoRelacao::Deducao})
-        connect(paginasDoTipo(tipo), &QTabWidget::currentChanged, this,
-                [this, tipo](int indice) { subPaginaMudou(tipo, indice); });
+        m_trocas.insert(tipo, new TrocaDePagina(paginasDoTipo(tipo),
+                                                [this, tipo](int indice) { return subPaginaMudando(tipo, indice); }));
 
     connect(ui->btnOK, &QPushButton::clicked, this, &TFRelacionar::btnOKClick);
     connect(ui->btncancelar, &QPushButton::clicked, this, &TFRelacionar::btncancelarClick);
@@ -144,10 +145,7 @@ void TFRelacionar::FormShow()
 {
     const TipoRelacao tipo = tipoDaPagina();
     m_rel.setTipo(tipo);
-    {
-        const QSignalBlocker bloqueio(paginasDoTipo(tipo));
-        paginasDoTipo(tipo)->setCurrentIndex(0);
-    }
+    m_trocas.value(tipo)->mostra(0);
     m_rel.FormShow();
     const bool seguinte = m_rel.seguinteDisponivel();
     for (TipoRelacao cada : {TipoRelacao::Receita, TipoRelacao::Despesa, TipoRelacao::Deducao}) {
@@ -164,16 +162,12 @@ void TFRelacionar::FormShow()
     }
 }
 
-void TFRelacionar::subPaginaMudou(TipoRelacao tipo, int indice)
+bool TFRelacionar::subPaginaMudando(TipoRelacao tipo, int indice)
 {
-    if (m_trocandoPagina || tipo != m_rel.tipo() || indice == int(m_rel.exercicio()))
-        return;
-    m_trocandoPagina = true;
-    if (!m_rel.RzPageControlChanging(indice)) {
-        const QSignalBlocker bloqueio(paginasDoTipo(tipo));
-        paginasDoTipo(tipo)->setCurrentIndex(int(m_rel.exercicio()));
-    }
-    m_trocandoPagina = false;
+    // Only the kind's own page works; the others are never shown.
+    if (tipo != m_rel.tipo())
+        return true;
+    return indice != int(m_rel.exercicio()) && m_rel.RzPageControlChanging(indice);
 }
 
 void TFRelacionar::btnOKClick()
