@@ -8,6 +8,12 @@ packages=(
     qt6-base-dev libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-utils firebird-dev
     xvfb imagemagick poppler-utils fonts-dejavu-core fonts-dejavu-extra
+    # the faces the windows name: Tahoma from wine, Arial's metrics from Liberation
+    fonts-wine fonts-liberation
+    # Qt's own dialogs and buttons in the user's language
+    qt6-translations-l10n
+    # a window manager, for the stacking test and the screenshots
+    openbox x11-utils
 )
 
 missing=()

@@ -2,9 +2,12 @@
 
 #include "ui_UPrincipalSIOPE.h"
 
+#include "app/EstiloMenu.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "frame/CorDeFoco.h"
+#include "frame/Fontes.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/UGeraAnual.h"
@@ -59,6 +62,13 @@ TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &argum
 {
     initFrameResources();
     ui->setupUi(this);
+    Fontes::ajusta(this);
+    // The look-and-feel components of the frame: focus colouring for every window,
+    // menu colouring for its own menus.
+    new CorDeFoco(this);
+    m_estiloMenu = new EstiloMenu;
+    m_estiloMenu->setParent(this);
+    m_estiloMenu->aplica(this);
     const int widths[4] = {139, 260, 110, 20};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(this);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class EstiloMenu;
 class QLabel;
 class QMdiSubWindow;
 class Tdm;
@@ -52,6 +53,7 @@ private:
     Tdm &m_dm;
     QStringList m_arguments;
     QLabel *m_panels[4] = {};
+    EstiloMenu *m_estiloMenu = nullptr;
     bool m_shown = false;
 };
 

@@ -2,6 +2,7 @@
 #include "frame/EncerramentoPorSinal.h"
 #include "frame/Udm.h"
 #include "base/Dialogs.h"
+#include "frame/Aparencia.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gerador de Arquivos - SIOPE"));
+    preparaAparencia();
 
     Tdm module;
     defineDm(&module);

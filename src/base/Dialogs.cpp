@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 
 QString Dialogs::captionFor(DlgType type)
@@ -19,13 +22,69 @@ QString Dialogs::captionFor(DlgType type)
 }
 
 namespace {
-// The suite's boxes break lines with a bare carriage return.
+// The suite's boxes break lines with a bare carriage return, and a long line only
+// between words: never after the hyphen of a word such as "Pré-Escola".
 QString displayText(const QString &text)
 {
+    static const QRegularExpression hyphenInWord(QStringLiteral("(?<=\\w)-(?=\\w)"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(hyphenInWord, QStringLiteral("-\u2060"));  // word joiner
     return t;
+}
+
+// A short message makes a narrow box, and the window manager then cuts its caption
+// ("Gerador de...os - SIOPE"): the box is made wide enough for the whole caption.
+void fitCaption(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    // Room for the title bar's buttons and margins beside the caption.
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+// The window the user works in: the active one, or, when that is a window that never
+// takes the keyboard (a wait window), the one it belongs to.
+QWidget *askingWindow()
+{
+    QWidget *window = QApplication::activeWindow();
+    while (window && window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+// A box belongs to the window that asks; when that window has a tool window shown
+// over it (a wait window), to that one, so that the window manager stacks the box
+// above both rather than raising the asking window over its own wait window.
+QWidget *boxOwner(QWidget *asking)
+{
+    if (!asking)
+        return nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::Tool && top->isVisible() && top->parentWidget()
+            && top->parentWidget()->window() == asking->window())
+            return top;
+    }
+    return asking;
+}
+
+// Every box of the program is shown here; the window that was active gets the
+// keyboard back when it closes.
+void runBox(QMessageBox &box)
+{
+    fitCaption(box);
+    const QPointer<QWidget> active = askingWindow();
+    {
+        const CursorDeEscolha cursor;
+        box.exec();
+    }
+    if (active && active->isVisible())
+        active->activateWindow();
 }
 
 QMessageBox::Icon qtIcon(Dialogs::Icon icon)
@@ -43,17 +102,17 @@ QMessageBox::Icon qtIcon(Dialogs::Icon icon)
 
 void QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon)
 {
-    QMessageBox box(qtIcon(icon), caption, displayText(text), QMessageBox::NoButton, m_parent);
+    QMessageBox box(qtIcon(icon), caption, displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    runBox(box);
 }
 
 Dialogs::Button QtDialogs::askYesNo(const QString &text, const QString &caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, displayText(text), QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Question, caption, displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     QAbstractButton *yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-    box.exec();
+    runBox(box);
     return box.clickedButton() == yes ? Yes : No;
 }
 
@@ -66,7 +125,7 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
     case DlgType::Information: icon = Icon::Information; break;
     case DlgType::Confirmation: icon = Icon::Question; break;
     }
-    QMessageBox box(qtIcon(icon), captionFor(type), displayText(text), QMessageBox::NoButton, m_parent);
+    QMessageBox box(qtIcon(icon), captionFor(type), displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     struct Choice { Button button; const char *caption; QMessageBox::ButtonRole role; };
     const Choice choices[] = {
         {Yes, "&Sim", QMessageBox::YesRole},
@@ -79,7 +138,7 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
         if (buttons & c.button)
             made.append({box.addButton(QString::fromUtf8(c.caption), c.role), c.button});
     }
-    box.exec();
+    runBox(box);
     for (const auto &m : made) {
         if (box.clickedButton() == m.first)
             return m.second;
@@ -89,6 +148,7 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
+    const CursorDeEscolha cursor;
     // The suite's save dialogs replace a file without asking.
     return QFileDialog::getSaveFileName(m_parent, caption, initialPath, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
@@ -96,7 +156,22 @@ QString QtDialogs::saveFileName(const QString &caption, const QString &initialPa
 
 QString QtDialogs::openFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
+    const CursorDeEscolha cursor;
     return QFileDialog::getOpenFileName(m_parent, caption, initialPath, filter);
+}
+
+CursorDeEscolha::CursorDeEscolha()
+{
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() != Qt::ArrowCursor) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        m_trocado = true;
+    }
+}
+
+CursorDeEscolha::~CursorDeEscolha()
+{
+    if (m_trocado)
+        QApplication::restoreOverrideCursor();
 }
 
 namespace {
@@ -109,7 +184,7 @@ Dialogs &dialogs()
     static QtDialogs qtDialogs;
     if (g_dialogs)
         return *g_dialogs;
-    qtDialogs.setParent(QApplication::activeWindow());
+    qtDialogs.setParent(askingWindow());
     return qtDialogs;
 }
 

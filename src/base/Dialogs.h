@@ -53,6 +53,20 @@ private:
     QWidget *m_parent;
 };
 
+// While a box or a dialog waits for the user, the pointer is the ordinary arrow even
+// when a long operation has put up the busy one, which comes back afterwards.
+class CursorDeEscolha
+{
+public:
+    CursorDeEscolha();
+    ~CursorDeEscolha();
+    CursorDeEscolha(const CursorDeEscolha &) = delete;
+    CursorDeEscolha &operator=(const CursorDeEscolha &) = delete;
+
+private:
+    bool m_trocado = false;
+};
+
 // The dialogs the running program uses; tests put scripted ones in its place.
 Dialogs &dialogs();
 void defineDialogs(Dialogs *d);  // nullptr: back to the Qt dialogs

@@ -1,5 +1,6 @@
 #include "dataset/SqlProvider.h"
 
+#include "dataset/MensagemBanco.h"
 #include "dataset/ClientDataSet.h"
 #include "base/Errors.h"
 
@@ -95,7 +96,7 @@ void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const Q
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
     open(dataSet, query);
@@ -104,7 +105,7 @@ void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const Q
 void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
 {
     if (!query.isActive() && !query.exec())
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
 
     const QSqlRecord columns = query.record();
     FieldDefs fields;
@@ -150,7 +151,7 @@ void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
         rows.push_back(std::move(values));
     }
     if (query.lastError().isValid())
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
 
     dataSet.replaceContents(fields, std::move(rows));
     dataSet.setReadOnly(m_readOnly);
@@ -196,7 +197,7 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
         if (added) {
             statement.query = QSqlQuery(m_database);
             if (!statement.query.prepare(sql))
-                statement.prepareError = statement.query.lastError().text();
+                statement.prepareError = mensagemDoBanco(statement.query.lastError());
         }
         return statement;
     };
@@ -258,7 +259,7 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
             for (int i = 0; i < values.size(); ++i)
                 statement.query.bindValue(i, values.at(i));
             if (!statement.query.exec())
-                error = statement.query.lastError().text();
+                error = mensagemDoBanco(statement.query.lastError());
             else if (statement.query.numRowsAffected() == 0)
                 error = recordNotFound;
         }

@@ -5,6 +5,8 @@
 #include "dataset/DataSetModel.h"
 #include "dataset/SqlProvider.h"
 #include "base/Errors.h"
+#include "frame/Fontes.h"
+#include "frame/Grade.h"
 #include "frame/Udm.h"
 
 #include <QHeaderView>
@@ -14,6 +16,9 @@ const QColor TFrmPesquisaEmpresa::kCorPar(247, 247, 239);
 const QColor TFrmPesquisaEmpresa::kCorSelecao(247, 222, 156);
 
 namespace {
+// A data grid's default column width.
+constexpr int kLarguraPadrao = 64;
+
 const char *const kLocEmpresa = "select EMPRESA, NOME, CODAUDESP \r\nfrom TABEMPRESA \r\norder by NOME";
 }
 
@@ -21,8 +26,9 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Tdm &dm, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmPesquisaEmpresa), m_dm(dm)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     m_model = new DataSetModel(&cdsLocEmpresa, this);
-    m_model->setColumns({{QStringLiteral("EMPRESA"), {}, 0, {}}, {QStringLiteral("NOME"), {}, 413, {}}});
+    m_model->setColumns({{QStringLiteral("EMPRESA"), {}, kLarguraPadrao, {}}, {QStringLiteral("NOME"), {}, 413, {}}});
     m_model->setCellStyler([](const ClientDataSet &ds, int position, int, DataSetModel::CellStyle &style) {
         style.foreground = Qt::black;
         if (position == ds.position())
@@ -30,14 +36,8 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Tdm &dm, QWidget *parent)
         else
             style.background = (position + 1) % 2 == 1 ? kCorImpar : kCorPar;
     });
-    ui->gridpesquisa->setModel(m_model);
+    preparaGrade(ui->gridpesquisa, m_model);
     m_model->bindSelection(ui->gridpesquisa->selectionModel());
-    ui->gridpesquisa->setColumnWidth(1, m_model->columnWidth(1));
-    ui->gridpesquisa->horizontalHeader()->setStretchLastSection(true);
-    // The current row is painted by the colouring rule, not by the view's highlight.
-    ui->gridpesquisa->setStyleSheet(ui->gridpesquisa->styleSheet()
-                                    + QStringLiteral("\nQTableView { selection-background-color: rgb(247, 222, 156);"
-                                                     " selection-color: black; }"));
     connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->gridpesquisa, &QTableView::doubleClicked, ui->btnOk, &QPushButton::click);

@@ -2,13 +2,19 @@
 
 #include "ui_UAguardeVista.h"
 
+#include "frame/Fontes.h"
+
 #include <QApplication>
 #include <QScreen>
 
+// Not kept on top: the boxes a long operation shows while it waits (questions,
+// warnings, the report preview) open above it and take the clicks. Owned by the
+// window that works, it stays above that window; it never takes the keyboard.
 TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmAguardeVista)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), ui(new Ui::TfrmAguardeVista)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

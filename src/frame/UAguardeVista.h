@@ -10,7 +10,7 @@ class QProgressBar;
 class QLabel;
 
 // "Aguarde..." in the middle of the screen while a long operation works, with the
-// busy cursor for as long as it is shown.
+// busy cursor for as long as it is shown. parent: the window whose work it waits for.
 class TfrmAguardeVista : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "frame/Udm.h"
 
+#include "dataset/MensagemBanco.h"
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
 #include "base/Dialogs.h"
@@ -90,7 +91,7 @@ QSqlDatabase ExerciseConnection::database()
     beforeConnect();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.open())
-        throw SiopeError(db.lastError().text());
+        throw SiopeError(mensagemDoBanco(db.lastError()));
     return db;
 }
 

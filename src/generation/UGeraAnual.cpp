@@ -5,6 +5,7 @@
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "frame/Fontes.h"
 #include "frame/IniFile.h"
 #include "frame/LocalizaEmpresa.h"
 #include "frame/UAguardeVista.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -55,19 +57,26 @@ TfrmGerarAnual::TfrmGerarAnual(Tdm &dm, QWidget *parent)
     : QWidget(parent), ui(new Ui::TfrmGerarAnual), m_dm(dm), m_geracao(dm, *this)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     ui->cbMesRef->hide();
     ui->btnVisualizar->hide();
     const int widths[] = {440, 80, 80, 45};
+    ui->lstStatus->header()->setStretchLastSection(false);
     for (int i = 0; i < 4; ++i)
         ui->lstStatus->setColumnWidth(i, widths[i]);
-    const struct { QLabel *img; int state; } legenda[] = {
-        {ui->imgLegenda1, StatusList::Gerado},
-        {ui->imgLegenda0, StatusList::DadosIncorretos},
-        {ui->imgLegenda2, StatusList::SendoPreenchido},
-        {ui->imgLegenda3, StatusList::NenhumaInformacao},
+    // The legend's pictures and texts where the form puts them, from the left.
+    const struct { QLabel *img; QLabel *texto; int state; int xImg; int xTexto; } legenda[] = {
+        {ui->imgLegenda1, ui->lblLegenda1, StatusList::Gerado, 5, 26},
+        {ui->imgLegenda0, ui->lblLegenda0, StatusList::DadosIncorretos, 140, 161},
+        {ui->imgLegenda2, ui->lblLegenda2, StatusList::SendoPreenchido, 308, 324},
+        {ui->imgLegenda3, ui->lblLegenda3, StatusList::NenhumaInformacao, 422, 443},
     };
-    for (const auto &l : legenda)
+    for (const auto &l : legenda) {
         l.img->setPixmap(imagemEstado(l.state).pixmap(16, 16));
+        l.img->setGeometry(l.xImg, 3, 16, 16);
+        l.texto->adjustSize();
+        l.texto->move(l.xTexto, (ui->Panel9->minimumHeight() - l.texto->height()) / 2);
+    }
 
     connect(ui->btnAbrir, &QToolButton::clicked, this, &TfrmGerarAnual::btnAbrirClick);
     connect(ui->btnEntidade, &QToolButton::clicked, this, &TfrmGerarAnual::btnEntidadeClick);
@@ -209,7 +218,7 @@ void TfrmGerarAnual::processaMensagens()
 
 void TfrmGerarAnual::mostraAguarde()
 {
-    m_aguarde = std::make_unique<TfrmAguardeVista>();
+    m_aguarde = std::make_unique<TfrmAguardeVista>(this);
     m_aguarde->PROGRESS()->setMaximum(1);
     m_aguarde->show();
     m_aguarde->Img()->repaint();

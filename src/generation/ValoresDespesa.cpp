@@ -1,5 +1,6 @@
 #include "generation/ValoresDespesa.h"
 
+#include "dataset/MensagemBanco.h"
 #include "dataset/SqlProvider.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
@@ -103,7 +104,7 @@ QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement)
     query.setForwardOnly(true);
     ++g_instrucoes;
     if (!query.exec(statement))
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
     return query;
 }
 

@@ -1,5 +1,6 @@
 #include "generation/VerificacoesGeracao.h"
 
+#include "dataset/MensagemBanco.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
@@ -65,7 +66,7 @@ bool VerificacoesGeracao::executa()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QString::fromUtf8(c.statement)))
-            throw SiopeError(q.lastError().text());
+            throw SiopeError(mensagemDoBanco(q.lastError()));
         const qint64 total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
         if (total > 0) {
             dialogs().messageDlg(QString::fromUtf8(c.message), Dialogs::DlgType::Warning, Dialogs::Ok);

@@ -1,5 +1,6 @@
 #include "relations/ClassificacaoFuncao365.h"
 
+#include "dataset/MensagemBanco.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
 #include "relations/TextosRelacao.h"
@@ -110,7 +111,7 @@ bool ClassificacaoFuncao365::salva()
     QSqlDatabase db = m_dm.conexaoViva(m_dm.Conexao);
     if (m_dm.Transacao != &m_dm.Conexao) {
         if (!db.transaction())
-            throw SiopeError(db.lastError().text());
+            throw SiopeError(mensagemDoBanco(db.lastError()));
         m_dm.Transacao = &m_dm.Conexao;
     }
     DspQ_FICHA.setDatabase(db);
@@ -140,7 +141,7 @@ bool ClassificacaoFuncao365::salva()
         return false;
     }
     if (!db.commit()) {
-        const QString erro = db.lastError().text();
+        const QString erro = mensagemDoBanco(db.lastError());
         desfaz();
         throw SiopeError(erro);
     }

@@ -1,5 +1,6 @@
 #include "relations/Relacionamento.h"
 
+#include "dataset/MensagemBanco.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -269,7 +270,7 @@ void Relacionamento::salva()
     QSqlDatabase db = m_dm.conexaoViva(conexaoGrade);
     if (m_dm.Transacao != &conexaoGrade) {
         if (!db.transaction())
-            throw SiopeError(db.lastError().text());
+            throw SiopeError(mensagemDoBanco(db.lastError()));
         m_dm.Transacao = &conexaoGrade;
     }
     // Rows already sent must not wait in an open transaction for a later save: it ends

@@ -4,6 +4,8 @@
 
 #include "dataset/DataSetModel.h"
 #include "base/Errors.h"
+#include "frame/Fontes.h"
+#include "frame/Grade.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -71,6 +73,7 @@ TfrmEDInfantil::TfrmEDInfantil(Tdm &dm, QWidget *parent)
       m_classificacao(dm)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     setObjectName(kNomeJanela);
     ui->RzLabel1->setText(textoExibido(kTitulo));
     m_imagens = {desenhaImagem(ClassificacaoFuncao365::CaixaVazia), desenhaImagem(ClassificacaoFuncao365::Cruz),
@@ -92,11 +95,9 @@ TfrmEDInfantil::TfrmEDInfantil(Tdm &dm, QWidget *parent)
         style.foreground = Qt::black;
         style.bold = m_classificacao.pendente(position);
     });
-    ui->DBGrid1->setModel(m_model);
+    preparaGrade(ui->DBGrid1, m_model);
     ui->DBGrid1->setItemDelegate(new PinturaGrade(this, ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        ui->DBGrid1->setColumnWidth(column, m_model->columnWidth(column));
 
     connect(ui->DBGrid1, &QTableView::clicked, this, &TfrmEDInfantil::DBGrid1CellClick);
     connect(ui->BtnOk, &QPushButton::clicked, this, &TfrmEDInfantil::BtnOkClick);

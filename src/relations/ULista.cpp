@@ -4,7 +4,8 @@
 
 #include "dataset/DataSetModel.h"
 #include "base/Dialogs.h"
-#include "relations/CelulaSemSelecao.h"
+#include "frame/Fontes.h"
+#include "frame/Grade.h"
 #include "relations/ListaSiope.h"
 #include "relations/TextosRelacao.h"
 
@@ -31,6 +32,7 @@ bool teclaEnter(const QKeyEvent *tecla)
 TFLista::TFLista(QWidget *parent) : QDialog(parent), ui(new Ui::TFLista)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     cdsDados.setInsertAllowed(false);
@@ -48,12 +50,8 @@ TFLista::TFLista(QWidget *parent) : QDialog(parent), ui(new Ui::TFLista)
             estilo.bold = titulo;
         }
     });
-    ui->DBGrid1->setItemDelegate(new CelulaSemSelecao(ui->DBGrid1));
-    ui->DBGrid1->verticalHeader()->setFixedWidth(12);
-    ui->DBGrid1->setModel(m_model);
+    preparaGrade(ui->DBGrid1, m_model);
     m_model->bindSelection(ui->DBGrid1->selectionModel());
-    for (int coluna = 0; coluna < m_model->columnCount(); ++coluna)
-        ui->DBGrid1->setColumnWidth(coluna, m_model->columnWidth(coluna));
     connect(&cdsDados, &ClientDataSet::currentChanged, ui->DBGrid1->viewport(), qOverload<>(&QWidget::update));
 
     connect(ui->edCodigo, &QLineEdit::textChanged, this, &TFLista::BitPesquisarClick);

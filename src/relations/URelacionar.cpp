@@ -3,8 +3,10 @@
 #include "ui_URelacionar.h"
 
 #include "dataset/DataSetModel.h"
+#include "frame/Fontes.h"
+#include "frame/Grade.h"
+#include "frame/TrocaDePagina.h"
 #include "frame/UAguardeVista.h"
-#include "relations/CelulaSemSelecao.h"
 #include "relations/ULista.h"
 
 #include <QHeaderView>
@@ -45,6 +47,7 @@ TFRelacionar::TFRelacionar(Tdm &dm, QWidget *parent)
       m_arquivo(m_rel)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     m_status = new QLabel(this);
     ui->StatusBar1->addWidget(m_status, 1);
 
@@ -58,8 +61,8 @@ TFRelacionar::TFRelacionar(Tdm &dm, QWidget *parent)
         montaGrade(grade);
 
     for (TipoRelacao tipo : {TipoRelacao::Receita, TipoRelacao::Despesa, TipoRelacao::Deducao})
-        connect(paginasDoTipo(tipo), &QTabWidget::currentChanged, this,
-                [this, tipo](int indice) { subPaginaMudou(tipo, indice); });
+        m_trocas.insert(tipo, new TrocaDePagina(paginasDoTipo(tipo),
+                                                [this, tipo](int indice) { return subPaginaMudando(tipo, indice); }));
 
     connect(ui->btnOK, &QPushButton::clicked, this, &TFRelacionar::btnOKClick);
     connect(ui->btncancelar, &QPushButton::clicked, this, &TFRelacionar::btncancelarClick);
@@ -84,12 +87,12 @@ void TFRelacionar::montaGrade(const Grade &grade)
                                       DataSetModel::CellStyle &estilo) {
         estilo = m_rel.estiloCelula(tipo, ds, position, column);
     });
-    grade.view->setItemDelegate(new CelulaSemSelecao(grade.view));
-    grade.view->verticalHeader()->setFixedWidth(12);
-    grade.view->setModel(model);
+    // Titles are white and bold on the teal gradient.
+    QFont titulos = grade.view->font();
+    titulos.setBold(true);
+    grade.view->horizontalHeader()->setFont(titulos);
+    preparaGrade(grade.view, model);
     model->bindSelection(grade.view->selectionModel());
-    for (int coluna = 0; coluna < model->columnCount(); ++coluna)
-        grade.view->setColumnWidth(coluna, model->columnWidth(coluna));
     // The current row is drawn by the colouring rule: repaint when it moves.
     connect(&dados, &ClientDataSet::currentChanged, grade.view->viewport(), qOverload<>(&QWidget::update));
     grade.view->installEventFilter(this);
@@ -142,10 +145,7 @@ void TFRelacionar::FormShow()
 {
     const TipoRelacao tipo = tipoDaPagina();
     m_rel.setTipo(tipo);
-    {
-        const QSignalBlocker bloqueio(paginasDoTipo(tipo));
-        paginasDoTipo(tipo)->setCurrentIndex(0);
-    }
+    m_trocas.value(tipo)->mostra(0);
     m_rel.FormShow();
     const bool seguinte = m_rel.seguinteDisponivel();
     for (TipoRelacao cada : {TipoRelacao::Receita, TipoRelacao::Despesa, TipoRelacao::Deducao}) {
@@ -162,16 +162,12 @@ void TFRelacionar::FormShow()
     }
 }
 
-void TFRelacionar::subPaginaMudou(TipoRelacao tipo, int indice)
+bool TFRelacionar::subPaginaMudando(TipoRelacao tipo, int indice)
 {
-    if (m_trocandoPagina || tipo != m_rel.tipo() || indice == int(m_rel.exercicio()))
-        return;
-    m_trocandoPagina = true;
-    if (!m_rel.RzPageControlChanging(indice)) {
-        const QSignalBlocker bloqueio(paginasDoTipo(tipo));
-        paginasDoTipo(tipo)->setCurrentIndex(int(m_rel.exercicio()));
-    }
-    m_trocandoPagina = false;
+    // Only the kind's own page works; the others are never shown.
+    if (tipo != m_rel.tipo())
+        return true;
+    return indice != int(m_rel.exercicio()) && m_rel.RzPageControlChanging(indice);
 }
 
 void TFRelacionar::btnOKClick()
@@ -228,7 +224,7 @@ bool TFRelacionar::eventFilter(QObject *watched, QEvent *event)
 
 void TFRelacionar::mostraAguarde()
 {
-    m_aguarde = std::make_unique<TfrmAguardeVista>();
+    m_aguarde = std::make_unique<TfrmAguardeVista>(this);
     m_aguarde->PROGRESS()->setMaximum(1);
     m_aguarde->show();
     m_aguarde->Img()->repaint();

@@ -7,6 +7,7 @@
 #include "relations/RelacionamentoUi.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -15,6 +16,7 @@ class QTabWidget;
 class QTableView;
 class Tdm;
 class TfrmAguardeVista;
+class TrocaDePagina;
 
 namespace Ui {
 class TFRelacionar;
@@ -74,7 +76,8 @@ private:
 
     void montaGrade(const Grade &grade);
     QTabWidget *paginasDoTipo(TipoRelacao tipo) const;
-    void subPaginaMudou(TipoRelacao tipo, int indice);
+    // The sub-page of the kind is about to change to indice: true when it may.
+    bool subPaginaMudando(TipoRelacao tipo, int indice);
 
     Ui::TFRelacionar *ui;
     Relacionamento m_rel;
@@ -84,8 +87,8 @@ private:
     QList<Grade> m_grades;
     QLabel *m_status = nullptr;
     std::unique_ptr<TfrmAguardeVista> m_aguarde;
+    QHash<TipoRelacao, TrocaDePagina *> m_trocas;
     bool m_mostrada = false;
-    bool m_trocandoPagina = false;
 };
 
 // One of the main window's items "Relacionamento da Receita Adm Direta", "... da

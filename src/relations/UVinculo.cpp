@@ -3,6 +3,7 @@
 #include "ui_UVinculo.h"
 
 #include "base/Errors.h"
+#include "frame/Fontes.h"
 
 #include <QShowEvent>
 
@@ -17,6 +18,7 @@ TFrmVinculo::TFrmVinculo(Tdm &dm, QWidget *parent)
       m_vinculos(dm)
 {
     ui->setupUi(this);
+    Fontes::ajusta(this);
     ui->Label3->setText(QString(kNota).replace(u'\r', u'\n'));
     connect(ui->btnOk, &QPushButton::clicked, this, &TFrmVinculo::btnOkClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "relations/VinculosSiope.h"
 
+#include "dataset/MensagemBanco.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
@@ -25,11 +26,11 @@ QSqlQuery executa(QSqlDatabase db, const char *sql, const QVariantMap &parametro
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QString::fromUtf8(sql)))
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
     for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
     if (!query.exec())
-        throw SiopeError(query.lastError().text());
+        throw SiopeError(mensagemDoBanco(query.lastError()));
     return query;
 }
 
@@ -44,7 +45,7 @@ QStringList VinculosSiope::grupos()
     while (qrVINCULO.next())
         itens << qrVINCULO.value(0).toString() + QStringLiteral(" - ") + qrVINCULO.value(1).toString();
     if (qrVINCULO.lastError().isValid())
-        throw SiopeError(qrVINCULO.lastError().text());
+        throw SiopeError(mensagemDoBanco(qrVINCULO.lastError()));
     return itens;
 }
 

@@ -1,5 +1,6 @@
 #include "report/ReportRenderer.h"
 
+#include "base/Dialogs.h"
 #include "frame/Formatos.h"
 
 #include <QFontMetricsF>
@@ -293,5 +294,6 @@ void previewReport(const ReportDefinition &definition, const ReportDataSource &s
     if (const QScreen *screen = dialog.screen())
         dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    const CursorDeEscolha cursor;
     dialog.exec();
 }

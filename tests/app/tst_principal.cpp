@@ -2,7 +2,9 @@
 #include "DatabaseBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
+#include "frame/CorDeFoco.h"
 #include "frame/Formatos.h"
+#include "app/EstiloMenu.h"
 #include "app/UPrincipalSIOPE.h"
 #include "frame/Udm.h"
 
@@ -10,6 +12,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -226,6 +230,42 @@ private Q_SLOTS:
             QVERIFY(!abaVisivel);
             QCOMPARE(visiveis, (QList<bool>{botoes, botoes, botoes}));
         }
+    }
+
+    // The frame's look-and-feel components: the menus drawn white with a teal-to-white
+    // icon bar and a teal selection, and the focused edit of any window clMoneyGreen.
+    void menusAndFocusAreColoured()
+    {
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv")});
+        shows(w);
+        auto *menu = w.findChild<QMenu *>(QStringLiteral("RelacionamentodasTabelas1"));
+        QVERIFY(menu);
+        menu->popup(w.mapToGlobal(QPoint(80, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction *escolhido = menu->actions().at(0);
+        menu->setActiveAction(escolhido);
+        const QImage imagem = menu->grab().toImage();
+        const QRect selecionado = menu->actionGeometry(escolhido);
+        const QRect outro = menu->actionGeometry(menu->actions().at(1));
+        const int y = outro.center().y();
+        auto teal = [](const QColor &c) { return c.red() < 60 && c.green() > 100 && c.blue() > 100; };
+        auto branco = [](const QColor &c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; };
+        QVERIFY(teal(imagem.pixelColor(2, y)));
+        QVERIFY(branco(imagem.pixelColor(EstiloMenu::kLarguraBarra - 1, y)));
+        QVERIFY(branco(imagem.pixelColor(outro.right() - 3, y)));
+        QVERIFY(teal(imagem.pixelColor(selecionado.right() - 3, selecionado.center().y())));
+        menu->close();
+
+        w.spGeraClick();
+        auto *caminho = w.findChild<QLineEdit *>(QStringLiteral("edCaminho"));
+        QVERIFY(caminho);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        caminho->setFocus();
+        QTRY_COMPARE(caminho->palette().color(QPalette::Base), CorDeFoco::kCor);
     }
 
     void entityTableWithoutRowsLeavesPanelsEmpty()

@@ -3,6 +3,7 @@
 #include "base/Dialogs.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 
 // Dialogs for tests: records every box and answers from a script.
@@ -25,6 +26,8 @@ public:
     QList<Shown> shown;
     QList<Button> answers;       // consumed by messageDlg and askYesNo; Ok (No for askYesNo) when empty
     QList<QString> fileAnswers;  // consumed by the file dialogs; empty (cancel) when none left
+    // Called as each box or dialog is shown, before it answers: what the user sees behind it.
+    std::function<void(const Shown &)> onShown;
 
     void messageBox(const QString &text, const QString &caption, Icon icon) override;
     Button askYesNo(const QString &text, const QString &caption) override;
@@ -33,4 +36,7 @@ public:
     QString openFileName(const QString &caption, const QString &initialPath, const QString &filter) override;
 
     QStringList texts() const;
+
+private:
+    void record(const Shown &box);
 };

@@ -8,6 +8,7 @@
 #include "frame/Udm.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +55,56 @@ private Q_SLOTS:
         grid->setCurrentIndex(model->index(2, 0));
         QCOMPARE(fundo(0), TFrmPesquisaEmpresa::kCorImpar);
         QCOMPARE(fundo(2), TFrmPesquisaEmpresa::kCorSelecao);
+    }
+
+    // The title row keeps its teal gradient and white titles while a row is current,
+    // and the indicator column marks that row alone.
+    void pesquisaMantemTitulosEIndicador_data()
+    {
+        QTest::addColumn<int>("linha");
+        QTest::newRow("first row") << 0;
+        QTest::newRow("third row") << 2;
+    }
+
+    void pesquisaMantemTitulosEIndicador()
+    {
+        QFETCH(int, linha);
+        Tdm tdm;
+        TFrmPesquisaEmpresa w(tdm);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
+        grid->setCurrentIndex(grid->model()->index(linha, 1));
+        QCOMPARE(w.cdsLocEmpresa.position(), linha);
+
+        QHeaderView *titulos = grid->horizontalHeader();
+        const QImage imagem = titulos->grab().toImage();
+        for (int secao = 0; secao < titulos->count(); ++secao) {
+            int claros = 0;
+            int escuros = 0;
+            for (int x = titulos->sectionViewportPosition(secao) + 1;
+                 x < titulos->sectionViewportPosition(secao) + titulos->sectionSize(secao) - 1; ++x) {
+                for (int y = 1; y < imagem.height() - 1; ++y) {
+                    const int cinza = qGray(imagem.pixel(x, y));
+                    cinza > 200 ? ++claros : ++escuros;
+                }
+            }
+            // White letters on the dark gradient: most of the section is dark.
+            QVERIFY2(claros > 0 && escuros > 3 * claros, qPrintable(QStringLiteral("section %1: %2 light, %3 dark")
+                                                                       .arg(secao).arg(claros).arg(escuros)));
+        }
+
+        QHeaderView *indicador = grid->verticalHeader();
+        const QImage marcas = indicador->grab().toImage();
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            int pretos = 0;
+            const int topo = indicador->sectionViewportPosition(r);
+            for (int y = topo; y < topo + indicador->sectionSize(r); ++y) {
+                for (int x = 0; x < marcas.width(); ++x)
+                    pretos += qGray(marcas.pixel(x, y)) < 40 ? 1 : 0;
+            }
+            QVERIFY2((pretos > 5) == (r == linha), qPrintable(QStringLiteral("row %1: %2 black").arg(r).arg(pretos)));
+        }
     }
 
     void pesquisaEscolheComDuploCliqueOuCancela_data()
@@ -106,6 +157,10 @@ private Q_SLOTS:
             w.FormShow();
             QCOMPARE(dialogs.shown.size(), 1);
             QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("CODAUDESP")));
+            // Firebird's own words, without what Qt's driver adds in English.
+            QVERIFY2(dialogs.shown[0].text.startsWith(QStringLiteral("Dynamic SQL Error")), qPrintable(dialogs.shown[0].text));
+            QVERIFY2(!dialogs.shown[0].text.contains(QStringLiteral("Could not prepare statement")),
+                     qPrintable(dialogs.shown[0].text));
             QVERIFY(w.cdsLocEmpresa.isEmpty());
             QCOMPARE(w.empresa(), QString());
         }

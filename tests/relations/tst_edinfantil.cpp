@@ -391,9 +391,10 @@ private Q_SLOTS:
         auto *grade = janela.findChild<QTableView *>(QStringLiteral("DBGrid1"));
         QStringList titulos;
         QList<int> larguras;
+        // The form's cell widths; how the grid lays them out is tst_telas's.
         for (int i = 0; i < janela.modelo()->columnCount(); ++i) {
             titulos << janela.modelo()->headerData(i, Qt::Horizontal).toString();
-            larguras << grade->columnWidth(i);
+            larguras << janela.modelo()->columnWidth(i);
         }
         QCOMPARE(titulos, QStringList({"Creche", "Pré-Escola", "TIPO", "FICHA", "PROGRAMA", "PROJ/ATIV."}));
         QCOMPARE(larguras, QList<int>({52, 52, 31, 53, 210, 267}));

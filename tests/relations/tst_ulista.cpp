@@ -11,6 +11,8 @@
 #include "ui_URelacionar.h"
 
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -440,6 +442,64 @@ private Q_SLOTS:
             QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Aviso"));
         }
         QVERIFY(QFile::rename(seguinte + QStringLiteral(".fora"), seguinte));
+    }
+
+    // The unsaved-changes question comes while the page being left is still the one
+    // shown; the other sub-page shows, freshly loaded, only once the answer allows it.
+    void theQuestionComesBeforeTheSubPageChanges_data()
+    {
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<int>("salvos");
+        QTest::newRow("No") << int(Dialogs::No) << 0;
+        QTest::newRow("Yes") << int(Dialogs::Yes) << 1;
+    }
+
+    void theQuestionComesBeforeTheSubPageChanges()
+    {
+        QFETCH(int, resposta);
+        QFETCH(int, salvos);
+        QVERIFY(m_base.restaura());
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answers = {Dialogs::Button(resposta)};
+            Tdm tdm;
+            TFRelacionar janela(tdm);
+            janela.preparaAbertura(TipoRelacao::Receita);
+            janela.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&janela));
+            QTabWidget *paginas = janela.form()->RzPageControlR;
+            Relacionamento &rel = janela.relacionamento();
+            rel.cdsRECEITA.setPosition(1);
+            janela.LimparaCampo1Click();
+            rel.cdsRECEITA_S.clear();
+
+            struct Visto
+            {
+                int indice = -1;
+                bool paginaAtualVisivel = false;
+                bool seguinteVisivel = true;
+                int linhasSeguinte = -1;
+            } visto;
+            dialogs.onShown = [&](const ScriptedDialogs::Shown &) {
+                visto = {paginas->currentIndex(), janela.form()->DBGridR_BIM->isVisible(),
+                         janela.form()->DBGridR_ANU->isVisible(), rel.cdsRECEITA_S.rowCount()};
+            };
+            QTabBar *abas = paginas->tabBar();
+            QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(1).center());
+
+            QCOMPARE(dialogs.texts(), QStringList{kDadosSemGravar});
+            QCOMPARE(visto.indice, 0);
+            QVERIFY(visto.paginaAtualVisivel);
+            QVERIFY(!visto.seguinteVisivel);
+            QCOMPARE(visto.linhasSeguinte, 0);
+            QCOMPARE(paginas->currentIndex(), 1);
+            QVERIFY(janela.form()->DBGridR_ANU->isVisible());
+            QCOMPARE(rel.exercicio(), Exercicio::Seguinte);
+            QVERIFY(rel.cdsRECEITA_S.rowCount() > 0);
+            QCOMPARE(rel.cdsRECEITA.changeCount(), 1 - salvos);
+        }
+        // Back as built: a save went to the database.
+        QVERIFY(m_base.restaura());
     }
 
     void escAsksButTheCloseBoxDoesNot_data()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs a program on a virtual X server of its own with a window manager (openbox),
+# as a user's desktop stacks and decorates windows (the stacking test, the
+# screenshots):  com-gerenciador.sh PROGRAM [ARGS...]
+set -euo pipefail
+
+fd_file=$(mktemp)
+exec 3>"$fd_file"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+wm=""
+trap 'kill $wm "$xvfb" 2>/dev/null || true; rm -f "$fd_file"' EXIT
+for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[ -s "$fd_file" ] || { echo "Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$fd_file")"
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# The window manager is up once it has claimed the screen.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm" 2>/dev/null || { echo "openbox did not start" >&2; exit 1; }
+    sleep 0.1
+done
+
+QT_QPA_PLATFORM=xcb "$@"
