@@ -118,7 +118,7 @@ bool ClassificacaoFuncao365::salva()
     // The transaction never outlives the save, whatever way it ends. Returns the
     // rollback's error, empty when it worked.
     auto desfaz = [&] {
-        const QString erro = db.rollback() ? QString() : db.lastError().text();
+        const QString erro = db.rollback() ? QString() : mensagemDoBanco(db.lastError());
         m_dm.Transacao = nullptr;
         return erro;
     };

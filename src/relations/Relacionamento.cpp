@@ -276,7 +276,7 @@ void Relacionamento::salva()
     // Rows already sent must not wait in an open transaction for a later save: it ends
     // here, whichever way. Returns the rollback's error, empty when it worked.
     auto desfaz = [&] {
-        const QString erro = db.rollback() ? QString() : db.lastError().text();
+        const QString erro = db.rollback() ? QString() : mensagemDoBanco(db.lastError());
         m_dm.Transacao = nullptr;
         return erro;
     };
@@ -306,7 +306,7 @@ void Relacionamento::salva()
         return;
     }
     if (!db.commit()) {
-        const QString erro = db.lastError().text();
+        const QString erro = mensagemDoBanco(db.lastError());
         desfaz();
         dados.first();
         throw SiopeError(erro);
