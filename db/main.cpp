@@ -1,4 +1,4 @@
-// siope-dbbuilder --out DIR [--year N] [--large] [--no-following]
+// siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--no-following]
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
@@ -22,8 +22,12 @@ int main(int argc, char **argv)
     const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Reported exercise (default 2015)."),
                                   QStringLiteral("N"), QStringLiteral("2015"));
     const QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Add the bulk data of a large municipality."));
+    const QCommandLineOption realistic(
+        QStringLiteral("realistic"),
+        QStringLiteral("The large municipality as a suite's database holds it: movement in date order, "
+                       "DESPESA_NIVEL summed ficha by ficha."));
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
-    parser.addOptions({out, year, large, noFollowing});
+    parser.addOptions({out, year, large, realistic, noFollowing});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -33,6 +37,7 @@ int main(int argc, char **argv)
     options.folder = parser.value(out);
     options.year = parser.value(year).toInt(&yearOk);
     options.large = parser.isSet(large);
+    options.realistic = parser.isSet(realistic);
     options.withFollowing = !parser.isSet(noFollowing);
     if (options.folder.isEmpty() || !yearOk) {
         err << parser.helpText();
