@@ -1,6 +1,7 @@
 #include "dataset/SqlProvider.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "base/Errors.h"
 
 #include <QRegularExpression>
@@ -92,6 +93,7 @@ SqlProvider::SqlProvider(const QSqlDatabase &database) : m_database(database) {}
 
 void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const QVariantMap &parameters) const
 {
+    observaInstrucao(m_database, statement, parameters);
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     if (!query.prepare(statement))

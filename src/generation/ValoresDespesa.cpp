@@ -1,5 +1,6 @@
 #include "generation/ValoresDespesa.h"
 
+#include "dataset/ObservadorInstrucoes.h"
 #include "dataset/SqlProvider.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
@@ -99,6 +100,7 @@ void contaInstrucaoDespesa()
 
 QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement)
 {
+    observaInstrucao(db, statement);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     ++g_instrucoes;
