@@ -9,6 +9,7 @@
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoDespesa.h"
+#include "generation/MovimentoDespesa.h"
 #include "generation/VerificacoesGeracao.h"
 
 #include <QDate>
@@ -194,6 +195,12 @@ void GeracaoAnual::fimDaExecucao()
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
     }
+    // Reads started for a run that stopped early end before the run does, so that the
+    // run's window and connections outlive them.
+    if (m_movimento) {
+        m_movimento->esperaLeituras();
+        m_movimento.reset();
+    }
     m_emExecucao = false;
     m_ui.atualizaTela();
     Q_EMIT mudou();
@@ -255,6 +262,13 @@ void GeracaoAnual::executa()
     salvaSettings();
     leExercicio();
 
+    // The expense sources take the longest reads of the run: they go on beside the
+    // checks and the revenue part, on connections of their own. They write nothing,
+    // so a run that stops at a check has touched nothing more.
+    m_movimento.reset();
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+        movimento().antecipa();
+
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
 
@@ -290,6 +304,13 @@ void GeracaoAnual::executa()
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
                          QStringLiteral("Atenção"), Dialogs::Icon::Information);
+}
+
+MovimentoDespesa &GeracaoAnual::movimento()
+{
+    if (!m_movimento)
+        m_movimento = std::make_unique<MovimentoDespesa>(m_dm);
+    return *m_movimento;
 }
 
 void GeracaoAnual::salvaSettings()

@@ -1,5 +1,7 @@
 #include "generation/MovimentoDespesa.h"
 
+#include "frame/Configuracao.h"
+#include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ValoresDespesa.h"
 
@@ -50,6 +52,17 @@ bool tipoForaDoRD(const QVariant &tipo)
 {
     return !tipo.isNull() && semBrancosFinais(tipo.toString()) != QLatin1String("RD");
 }
+
+// Where a source's rows are summed: a ficha's or a commitment's row of a group.
+template<typename Grupo, typename Igual>
+Grupo &grupoDe(std::vector<Grupo> &daFicha, Igual igual, Grupo novo)
+{
+    auto g = std::find_if(daFicha.begin(), daFicha.end(), igual);
+    if (g != daFicha.end())
+        return *g;
+    daFicha.push_back(std::move(novo));
+    return daFicha.back();
+}
 }
 
 QString semBrancosFinais(QString texto)
@@ -65,147 +78,244 @@ MovimentoDespesa::MovimentoDespesa(Tdm &dm) : m_dm(dm)
 {
 }
 
-const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
+MovimentoDespesa::~MovimentoDespesa() = default;
+
+QSqlDatabase MovimentoDespesa::conexao()
 {
-    if (m_fichas)
-        return *m_fichas;
-    QSqlDatabase db = m_dm.Conexao.database();
-    Fichas lidas;
-    {
-        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kFichas));
-        while (q.next()) {
-            Ficha f;
-            if (!q.value(1).isNull())
-                f.empresa = q.value(1).toLongLong();
-            f.funcao = texto(q.value(2));
-            f.subfuncao = texto(q.value(3));
-            f.conta = texto(q.value(4));
-            f.cfpro = texto(q.value(5));
-            f.temCategoria = !q.value(6).isNull();
-            f.nome = texto(q.value(7));
-            f.funcaoIgual = paraComparar(q.value(2));
-            f.subfuncaoIgual = paraComparar(q.value(3));
-            f.contaIgual = paraComparar(q.value(4));
-            f.tipo = paraComparar(q.value(8));
-            f.extra = paraComparar(q.value(9));
-            f.vinculo = paraComparar(q.value(10));
-            f.creche = paraComparar(q.value(11));
-            f.preEscola = paraComparar(q.value(12));
-            lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
+    return m_dm.Conexao.database();
+}
+
+QString MovimentoDespesa::anoDasLiquidacoes()
+{
+    return dobraAspas(leChaveZedo(QStringLiteral("ano")));
+}
+
+void MovimentoDespesa::antecipa()
+{
+    iniciaFichas();
+    iniciaEmpenhos();
+    iniciaLiquidacoes(anoDasLiquidacoes());
+    iniciaPagamentos();
+}
+
+void MovimentoDespesa::esperaLeituras()
+{
+    for (const std::unique_ptr<LeituraParalela> *leitura :
+         {&m_leituraFichas, &m_leituraEmpenhos, &m_leituraLiquidacoes, &m_leituraPagamentos}) {
+        if (!*leitura)
+            continue;
+        try {
+            (*leitura)->espera();
+        } catch (...) {
+            // Told, if at all, by the answer that needs it.
         }
     }
-    for (auto [statement, somas] :
-         {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
-        QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement));
-        while (q.next())
-            somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());
-    }
-    m_fichas = std::move(lidas);
+}
+
+void MovimentoDespesa::iniciaFichas()
+{
+    if (m_leituraFichas)
+        return;
+    m_leituraFichas = std::make_unique<LeituraParalela>(conexao(), [this](QSqlDatabase &db) {
+        Fichas lidas;
+        {
+            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kFichas));
+            while (q.next()) {
+                Ficha f;
+                const QVariant empresa = q.value(1);
+                if (!empresa.isNull())
+                    f.empresa = empresa.toLongLong();
+                const QVariant funcao = q.value(2);
+                const QVariant subfuncao = q.value(3);
+                const QVariant conta = q.value(4);
+                f.funcao = texto(funcao);
+                f.subfuncao = texto(subfuncao);
+                f.conta = texto(conta);
+                f.cfpro = texto(q.value(5));
+                f.temCategoria = !q.value(6).isNull();
+                f.nome = texto(q.value(7));
+                f.funcaoIgual = paraComparar(funcao);
+                f.subfuncaoIgual = paraComparar(subfuncao);
+                f.contaIgual = paraComparar(conta);
+                f.tipo = paraComparar(q.value(8));
+                f.extra = paraComparar(q.value(9));
+                f.vinculo = paraComparar(q.value(10));
+                f.creche = paraComparar(q.value(11));
+                f.preEscola = paraComparar(q.value(12));
+                lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
+            }
+        }
+        for (auto [statement, somas] :
+             {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
+            QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement));
+            while (q.next())
+                somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());
+        }
+        m_fichas = std::move(lidas);
+    });
+}
+
+const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
+{
+    iniciaFichas();
+    m_leituraFichas->espera();
     return *m_fichas;
 }
 
-void MovimentoDespesa::leEmpenhos()
+void MovimentoDespesa::iniciaEmpenhos()
 {
-    if (m_empenhosLidos)
+    if (m_leituraEmpenhos)
         return;
-    QHash<QString, QString> vinculos;  // one copy of each link text
-    QSqlQuery q = executaDespesa(m_dm.Conexao.database(), QString::fromUtf8(kEmpenhos));
-    while (q.next()) {
-        const qint64 pkemp = q.value(0).toLongLong();
-        Empenho e;
-        e.ficha = q.value(1).toLongLong();
-        if (const std::optional<QString> v = paraComparar(q.value(2)))
-            e.vinculo = *vinculos.insert(*v, *v);
-        if (!q.value(3).isNull())
-            e.pkempa = q.value(3).toLongLong();
-        e.tipoForaDoRD = tipoForaDoRD(q.value(4));
-        if (!q.value(4).isNull() && !e.tipoForaDoRD)
-            m_rd.insert(pkemp);
-        if (q.value(6).toInt() == 1) {
-            std::vector<Empenhado> &daFicha = m_empenhados[e.ficha];
-            auto g = std::find_if(daFicha.begin(), daFicha.end(),
-                                  [&](const Empenhado &x) { return x.vinculo == e.vinculo; });
-            if (g == daFicha.end())
-                daFicha.push_back({e.vinculo, q.value(5).toLongLong()});
-            else
-                g->centavos += q.value(5).toLongLong();
+    auto lidos = std::make_shared<std::promise<void>>();
+    m_empenhosLidos = lidos->get_future().share();
+    m_leituraEmpenhos = std::make_unique<LeituraParalela>(conexao(), [this, lidos](QSqlDatabase &db) {
+        // The other reads wait for this one however it ends.
+        struct Avisa
+        {
+            std::promise<void> &lidos;
+            ~Avisa() { lidos.set_value(); }
+        } avisa{*lidos};
+        Empenhos e;
+        QHash<QString, QString> vinculos;  // one copy of each link text
+        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kEmpenhos));
+        while (q.next()) {
+            const qint64 pkemp = q.value(0).toLongLong();
+            Empenho c;
+            c.ficha = q.value(1).toLongLong();
+            if (const std::optional<QString> v = paraComparar(q.value(2))) {
+                auto copia = vinculos.constFind(*v);
+                if (copia == vinculos.cend())
+                    copia = vinculos.insert(*v, *v);
+                c.vinculo = *copia;
+            }
+            const QVariant pkempa = q.value(3);
+            if (!pkempa.isNull())
+                c.pkempa = pkempa.toLongLong();
+            const QVariant tipo = q.value(4);
+            c.tipoForaDoRD = tipoForaDoRD(tipo);
+            if (!tipo.isNull() && !c.tipoForaDoRD)
+                e.rd.insert(pkemp);
+            if (q.value(6).toInt() == 1) {
+                const qint64 centavos = q.value(5).toLongLong();
+                grupoDe(
+                    e.datados[c.ficha], [&](const Empenhado &x) { return x.vinculo == c.vinculo; },
+                    Empenhado{c.vinculo, 0})
+                    .centavos += centavos;
+            }
+            e.porPkemp.insert(pkemp, std::move(c));
         }
-        m_empenhos.insert(pkemp, std::move(e));
-    }
-    m_empenhosLidos = true;
+        m_empenhos = std::move(e);
+    });
+}
+
+const MovimentoDespesa::Empenhos &MovimentoDespesa::leEmpenhos()
+{
+    iniciaEmpenhos();
+    m_leituraEmpenhos->espera();
+    return *m_empenhos;
 }
 
 const MovimentoDespesa::Empenhados &MovimentoDespesa::empenhados()
 {
-    leEmpenhos();
-    return m_empenhados;
+    return leEmpenhos().datados;
 }
 
-bool MovimentoDespesa::origemForaDoRD(const Empenho &c) const
+namespace {
+// "C.PKEMPA NOT IN (SELECT PKEMP FROM DESPES WHERE DESPES.TPEM='RD')". Without RD
+// commitments the subquery is empty and every commitment passes, a Null PKEMPA
+// included; otherwise a Null PKEMPA fails.
+template<typename Empenhos, typename Empenho>
+bool origemForaDoRD(const Empenhos &e, const Empenho &c)
 {
-    // Without RD commitments the subquery is empty and every commitment passes,
-    // a Null PKEMPA included; otherwise a Null PKEMPA fails.
-    return m_rd.isEmpty() || (c.pkempa && !m_rd.contains(*c.pkempa));
+    return e.rd.isEmpty() || (c.pkempa && !e.rd.contains(*c.pkempa));
 }
 
-// The commitment (C) of a row that "B.FICHA = <ficha>" can select; none when the
-// join with DESPES drops the row.
-const MovimentoDespesa::Empenho *MovimentoDespesa::empenho(const QVariant &pkemp) const
+// Rows of LIQUIDADA or VIEWVAPAG (B) summed per ficha and per the commitment's (C)
+// ficha and link. A row whose commitment the join with DESPES drops, or without
+// B.FICHA, counts nowhere. foraDoRD tells whether the RD condition keeps the row.
+template<typename Empenhos, typename Grupos, typename ForaDoRD>
+void somaPorGrupo(QSqlQuery &q, const Empenhos &e, Grupos &grupos, int colunaCentavos, ForaDoRD foraDoRD)
 {
-    if (pkemp.isNull())
-        return nullptr;
-    const auto c = m_empenhos.constFind(pkemp.toLongLong());
-    return c == m_empenhos.cend() ? nullptr : &*c;
-}
-
-void MovimentoDespesa::soma(Grupos &grupos, qint64 ficha, const Empenho &c, qint64 centavos, bool semRD) const
-{
-    std::vector<Grupo> &daFicha = grupos[ficha];
-    auto g = std::find_if(daFicha.begin(), daFicha.end(),
-                          [&](const Grupo &x) { return x.fichaEmpenho == c.ficha && x.vinculo == c.vinculo; });
-    if (g == daFicha.end()) {
-        daFicha.push_back({c.ficha, c.vinculo, 0, 0});
-        g = daFicha.end() - 1;
+    while (q.next()) {
+        const QVariant ficha = q.value(0);
+        const QVariant pkemp = q.value(1);
+        if (ficha.isNull() || pkemp.isNull())
+            continue;
+        const auto c = e.porPkemp.constFind(pkemp.toLongLong());
+        if (c == e.porPkemp.cend())
+            continue;
+        const qint64 centavos = q.value(colunaCentavos).toLongLong();
+        auto &g = grupoDe(
+            grupos[ficha.toLongLong()],
+            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == c->vinculo; },
+            MovimentoDespesa::Grupo{c->ficha, c->vinculo, 0, 0});
+        g.centavos += centavos;
+        if (foraDoRD(q, *c) && origemForaDoRD(e, *c))
+            g.centavosSemRD += centavos;
     }
-    g->centavos += centavos;
-    if (semRD)
-        g->centavosSemRD += centavos;
+}
+}
+
+void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
+{
+    if (m_leituraLiquidacoes && m_anoLiquidacoes == ano)
+        return;
+    if (m_leituraLiquidacoes) {
+        // Read for another year: read again.
+        try {
+            m_leituraLiquidacoes->espera();
+        } catch (...) {
+        }
+        m_leituraLiquidacoes.reset();
+        m_liquidacoes.reset();
+    }
+    iniciaEmpenhos();
+    m_anoLiquidacoes = ano;
+    m_leituraLiquidacoes = std::make_unique<LeituraParalela>(
+        conexao(), [this, ano, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
+            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano));
+            empenhosLidos.wait();
+            if (!m_empenhos)
+                return;  // the commitments' read failed, and tells so
+            Grupos grupos;
+            // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
+            somaPorGrupo(q, *m_empenhos, grupos, 3,
+                         [](const QSqlQuery &linha, const Empenho &) { return tipoForaDoRD(linha.value(2)); });
+            m_liquidacoes = std::move(grupos);
+        });
 }
 
 const MovimentoDespesa::Grupos &MovimentoDespesa::liquidacoes(const QString &ano)
 {
-    if (m_liquidacoes)
-        return *m_liquidacoes;
+    iniciaLiquidacoes(ano);
     leEmpenhos();
-    Grupos grupos;
-    QSqlQuery q = executaDespesa(m_dm.Conexao.database(), QString::fromUtf8(kLiquidacoes).arg(ano));
-    while (q.next()) {
-        const Empenho *c = empenho(q.value(1));
-        if (!c || q.value(0).isNull())
-            continue;
-        // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
-        soma(grupos, q.value(0).toLongLong(), *c, q.value(3).toLongLong(),
-             tipoForaDoRD(q.value(2)) && origemForaDoRD(*c));
-    }
-    m_liquidacoes = std::move(grupos);
+    m_leituraLiquidacoes->espera();
     return *m_liquidacoes;
+}
+
+void MovimentoDespesa::iniciaPagamentos()
+{
+    if (m_leituraPagamentos)
+        return;
+    iniciaEmpenhos();
+    m_leituraPagamentos =
+        std::make_unique<LeituraParalela>(conexao(), [this, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
+            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos));
+            empenhosLidos.wait();
+            if (!m_empenhos)
+                return;
+            Grupos grupos;
+            // The paid value's tests the commitment's type (C).
+            somaPorGrupo(q, *m_empenhos, grupos, 2,
+                         [](const QSqlQuery &, const Empenho &c) { return c.tipoForaDoRD; });
+            m_pagamentos = std::move(grupos);
+        });
 }
 
 const MovimentoDespesa::Grupos &MovimentoDespesa::pagamentos()
 {
-    if (m_pagamentos)
-        return *m_pagamentos;
+    iniciaPagamentos();
     leEmpenhos();
-    Grupos grupos;
-    QSqlQuery q = executaDespesa(m_dm.Conexao.database(), QString::fromUtf8(kPagamentos));
-    while (q.next()) {
-        const Empenho *c = empenho(q.value(1));
-        if (!c || q.value(0).isNull())
-            continue;
-        // The paid value's tests the commitment's type (C).
-        soma(grupos, q.value(0).toLongLong(), *c, q.value(2).toLongLong(),
-             c->tipoForaDoRD && origemForaDoRD(*c));
-    }
-    m_pagamentos = std::move(grupos);
+    m_leituraPagamentos->espera();
     return *m_pagamentos;
 }
