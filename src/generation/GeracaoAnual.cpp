@@ -262,15 +262,16 @@ void GeracaoAnual::executa()
     salvaSettings();
     leExercicio();
 
-    // The expense sources take the longest reads of the run: they go on beside the
-    // checks and the revenue part, on connections of their own. They write nothing,
-    // so a run that stops at a check has touched nothing more.
     m_movimento.reset();
-    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
-        movimento().antecipa();
-
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
+    // The expense sources take the longest reads of the run: they go on beside the
+    // revenue part, on connections of their own. Not beside the checks: the expense
+    // check's DESPESA_NIVEL may read the movement ficha by ficha, and the scans of the
+    // sources would take the database's page cache from it (measured: the checks
+    // took three to four times as long).
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+        movimento().antecipa();
 
     carregaListaCodigos(kListaReceitas);
 

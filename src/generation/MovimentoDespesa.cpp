@@ -23,19 +23,23 @@ const char *const kAtualizacoes =
     "SELECT S.FICHA, CAST(COALESCE(SUM(S.VALOR),0) AS DOUBLE PRECISION) AS ATUALIZACAO FROM DESALD S "
     "INNER JOIN DESDIS A ON A.FICHA = S.FICHA WHERE (EXTRACT(MONTH FROM S.DTLAN) <=12) GROUP BY S.FICHA";
 // Every commitment, as C of the value statements and, when dated, as P or D of the
-// year-N statements. Amounts in whole cents, which add up exactly.
+// year-N statements. Amounts in whole cents, which add up exactly. The type comes as
+// the database compares it: RD 1 (C.TPEM = 'RD'), another 0, Null when the
+// comparison is Null (a Null type fails "NOT C.TPEM='RD'" as well).
 const char *const kEmpenhos =
-    "SELECT C.PKEMP, C.FICHA, (C.VINGRUPO||C.VINCODIGO) AS VINCULO, C.PKEMPA, C.TPEM, "
+    "SELECT C.PKEMP, C.FICHA, (C.VINGRUPO||C.VINCODIGO) AS VINCULO, C.PKEMPA, "
+    "CASE WHEN C.TPEM = 'RD' THEN 1 WHEN NOT (C.TPEM = 'RD') THEN 0 END AS RD, "
     "CAST(C.VADEM * 100 AS BIGINT) AS CENTAVOS, IIF(EXTRACT(MONTH FROM C.DATAE) <= 12, 1, 0) AS DATADO FROM DESPES C";
-// Per ficha and commitment; the commitment's link and origin come from kEmpenhos. The
-// liquidations keep the type LIQUIDADA gives, which their RD condition tests.
+// Row by row, summed here per ficha and commitment (a GROUP BY would sort them all in
+// the engine's memory first); the commitment's link and origin come from kEmpenhos.
+// The liquidations keep the type LIQUIDADA gives, which their RD condition tests:
+// 1 when "NOT B.TPEM='RD'" holds.
 const char *const kLiquidacoes =
-    "SELECT B.FICHA, B.PKEMP, B.TPEM, CAST(SUM(B.VADEM) * 100 AS BIGINT) AS CENTAVOS "
-    "FROM LIQUIDADA('01.01.%1','31.12.%1') B WHERE (EXTRACT(MONTH FROM B.DATAE) <=12) "
-    "GROUP BY B.FICHA, B.PKEMP, B.TPEM";
+    "SELECT B.FICHA, B.PKEMP, IIF(NOT (B.TPEM = 'RD'), 1, 0) AS FORA_DO_RD, CAST(B.VADEM * 100 AS BIGINT) AS CENTAVOS "
+    "FROM LIQUIDADA('01.01.%1','31.12.%1') B WHERE (EXTRACT(MONTH FROM B.DATAE) <=12)";
 const char *const kPagamentos =
-    "SELECT B.FICHA, B.PKEMP, CAST(SUM(B.VAPAG) * 100 AS BIGINT) AS CENTAVOS "
-    "FROM VIEWVAPAG B WHERE (EXTRACT(MONTH FROM B.DTPAG) <= 12) GROUP BY B.FICHA, B.PKEMP";
+    "SELECT B.FICHA, B.PKEMP, CAST(B.VAPAG * 100 AS BIGINT) AS CENTAVOS "
+    "FROM VIEWVAPAG B WHERE (EXTRACT(MONTH FROM B.DTPAG) <= 12)";
 
 std::optional<QString> texto(const QVariant &v)
 {
@@ -47,11 +51,6 @@ std::optional<QString> paraComparar(const QVariant &v)
     return v.isNull() ? std::nullopt : std::optional<QString>(semBrancosFinais(v.toString()));
 }
 
-// "NOT <tipo> = 'RD'": a Null type fails it.
-bool tipoForaDoRD(const QVariant &tipo)
-{
-    return !tipo.isNull() && semBrancosFinais(tipo.toString()) != QLatin1String("RD");
-}
 
 // Where a source's rows are summed: a ficha's or a commitment's row of a group.
 template<typename Grupo, typename Igual>
@@ -191,9 +190,9 @@ void MovimentoDespesa::iniciaEmpenhos()
             const QVariant pkempa = q.value(3);
             if (!pkempa.isNull())
                 c.pkempa = pkempa.toLongLong();
-            const QVariant tipo = q.value(4);
-            c.tipoForaDoRD = tipoForaDoRD(tipo);
-            if (!tipo.isNull() && !c.tipoForaDoRD)
+            const QVariant rd = q.value(4);
+            c.tipoForaDoRD = !rd.isNull() && rd.toInt() == 0;
+            if (!rd.isNull() && rd.toInt() == 1)
                 e.rd.insert(pkemp);
             if (q.value(6).toInt() == 1) {
                 const qint64 centavos = q.value(5).toLongLong();
@@ -280,7 +279,7 @@ void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
             Grupos grupos;
             // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
             somaPorGrupo(q, *m_empenhos, grupos, 3,
-                         [](const QSqlQuery &linha, const Empenho &) { return tipoForaDoRD(linha.value(2)); });
+                         [](const QSqlQuery &linha, const Empenho &) { return linha.value(2).toInt() == 1; });
             m_liquidacoes = std::move(grupos);
         });
 }

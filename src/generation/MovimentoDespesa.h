@@ -25,10 +25,10 @@ QString semBrancosFinais(QString texto);
 //
 // Each source is read on a connection and a thread of its own (LeituraParalela): the
 // window goes on handling input, and the sources are read side by side. A run starts
-// them early (antecipa()), while its checks and its revenue part go on; an answer
-// waits for its source, and a source that was not started is read when first asked
-// for. A source that failed throws its error when it is asked for, so a run that
-// stops before then never sees it.
+// them once its checks have passed (antecipa()), and they go on beside its revenue
+// part; an answer waits for its source, and a source that was not started is read
+// when first asked for. A source that failed throws its error when it is asked for,
+// so a run that stops before then never sees it.
 class MovimentoDespesa
 {
 public:

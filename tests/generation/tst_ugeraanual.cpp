@@ -112,8 +112,8 @@ private Q_SLOTS:
     // "Sair" and "GERAR SIOPE" pressed while a run handles its messages (the first
     // comes while it waits for its first check) must not take its window away, and
     // "Gerar Arquivos" stays off: a press starts no second run. Once the run ends they
-    // work again. With "Exportar Despesas" ticked the expense sources are being read
-    // meanwhile too.
+    // work again. With "Exportar Despesas" ticked the run also waits for the expense
+    // sources, read on connections of their own.
     void comandosDoQuadroEsperamOFimDaExecucao_data()
     {
         QTest::addColumn<bool>("despesas");
