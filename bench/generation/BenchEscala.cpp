@@ -190,7 +190,9 @@ Execucao executaJanela(TfrmGerarAnual &janela, const QString &folder, SilentDial
         });
     MedidorDeEspera medidor;
     medidor.onde = [&] {
-        return QStringLiteral("%1 status rows, \"%2\"").arg(run.lstStatus().rows().size()).arg(janela.form()->lblStatus->text());
+        return QStringLiteral("%1 status rows, \"%2\", call %3").arg(run.lstStatus().rows().size())
+            .arg(janela.form()->lblStatus->text())
+            .arg(run.GParte().pos);
     };
     medidor.inicia();
     clock.start();
