@@ -229,29 +229,53 @@ bool origemForaDoRD(const Empenhos &e, const Empenho &c)
     return e.rd.isEmpty() || (c.pkempa && !e.rd.contains(*c.pkempa));
 }
 
-// Rows of LIQUIDADA or VIEWVAPAG (B) summed per ficha and per the commitment's (C)
-// ficha and link. A row whose commitment the join with DESPES drops, or without
-// B.FICHA, counts nowhere. foraDoRD tells whether the RD condition keeps the row.
-template<typename Empenhos, typename Grupos, typename ForaDoRD>
-void somaPorGrupo(QSqlQuery &q, const Empenhos &e, Grupos &grupos, int colunaCentavos, ForaDoRD foraDoRD)
+// A row of LIQUIDADA or VIEWVAPAG (B), kept until the commitments are read.
+struct Movimento
 {
+    qint64 ficha = 0;
+    qint64 pkemp = 0;
+    qint64 centavos = 0;
+    bool tipoForaDoRD = true;  // the liquidation's own type passes the RD condition
+};
+
+// The rows of a liquidation or payment statement, read while the commitments still
+// are. A row without B.FICHA or commitment counts nowhere. colunaTipo: the column
+// of the row's own RD test, or -1.
+std::vector<Movimento> leMovimento(QSqlQuery &q, int colunaCentavos, int colunaTipo)
+{
+    std::vector<Movimento> linhas;
+    linhas.reserve(1 << 16);
     while (q.next()) {
         const QVariant ficha = q.value(0);
         const QVariant pkemp = q.value(1);
         if (ficha.isNull() || pkemp.isNull())
             continue;
-        const auto c = e.porPkemp.constFind(pkemp.toLongLong());
+        linhas.push_back({ficha.toLongLong(), pkemp.toLongLong(), q.value(colunaCentavos).toLongLong(),
+                          colunaTipo < 0 || q.value(colunaTipo).toInt() == 1});
+    }
+    return linhas;
+}
+
+// The rows summed per ficha (B.FICHA) and per the commitment's (C) ficha and link; a
+// row whose commitment the join with DESPES drops counts nowhere. The RD condition
+// tests the row's own type or the commitment's, and the commitment's origin.
+template<typename Empenhos>
+MovimentoDespesa::Grupos somaPorGrupo(const std::vector<Movimento> &linhas, const Empenhos &e, bool tipoDoEmpenho)
+{
+    MovimentoDespesa::Grupos grupos;
+    for (const Movimento &m : linhas) {
+        const auto c = e.porPkemp.constFind(m.pkemp);
         if (c == e.porPkemp.cend())
             continue;
-        const qint64 centavos = q.value(colunaCentavos).toLongLong();
         auto &g = grupoDe(
-            grupos[ficha.toLongLong()],
+            grupos[m.ficha],
             [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == c->vinculo; },
             MovimentoDespesa::Grupo{c->ficha, c->vinculo, 0, 0});
-        g.centavos += centavos;
-        if (foraDoRD(q, *c) && origemForaDoRD(e, *c))
-            g.centavosSemRD += centavos;
+        g.centavos += m.centavos;
+        if ((tipoDoEmpenho ? c->tipoForaDoRD : m.tipoForaDoRD) && origemForaDoRD(e, *c))
+            g.centavosSemRD += m.centavos;
     }
+    return grupos;
 }
 }
 
@@ -273,14 +297,12 @@ void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
     m_leituraLiquidacoes = std::make_unique<LeituraParalela>(
         conexao(), [this, ano, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano));
+            const std::vector<Movimento> linhas = leMovimento(q, 3, 2);
             empenhosLidos.wait();
             if (!m_empenhos)
                 return;  // the commitments' read failed, and tells so
-            Grupos grupos;
             // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
-            somaPorGrupo(q, *m_empenhos, grupos, 3,
-                         [](const QSqlQuery &linha, const Empenho &) { return linha.value(2).toInt() == 1; });
-            m_liquidacoes = std::move(grupos);
+            m_liquidacoes = somaPorGrupo(linhas, *m_empenhos, false);
         });
 }
 
@@ -300,14 +322,12 @@ void MovimentoDespesa::iniciaPagamentos()
     m_leituraPagamentos =
         std::make_unique<LeituraParalela>(conexao(), [this, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos));
+            const std::vector<Movimento> linhas = leMovimento(q, 2, -1);
             empenhosLidos.wait();
             if (!m_empenhos)
                 return;
-            Grupos grupos;
             // The paid value's tests the commitment's type (C).
-            somaPorGrupo(q, *m_empenhos, grupos, 2,
-                         [](const QSqlQuery &, const Empenho &c) { return c.tipoForaDoRD; });
-            m_pagamentos = std::move(grupos);
+            m_pagamentos = somaPorGrupo(linhas, *m_empenhos, true);
         });
 }
 
