@@ -146,14 +146,35 @@ void runInTransaction(const QString &path, int year, const QStringList &scripts)
         throw SiopeError(QStringLiteral("Commit falhou em ") + path + QLatin1Char(' ') + db.lastError().text());
 }
 
-void buildDatabase(const QString &path, int year, bool following, bool large, bool minimal)
+// The movement of large_movement.sql written into staging tables and copied from
+// there in date order; each statement commits, so that the staging tables can go.
+void fillDatedMovement(const QString &path, int year)
+{
+    QString movimento = scriptText(QStringLiteral("large_movement.sql"));
+    for (const char *tabela : {"DESPES", "DESLIQ", "DESPAG"}) {
+        const QString de = QStringLiteral("INSERT INTO %1 ").arg(QLatin1String(tabela));
+        if (!movimento.contains(de))
+            throw SiopeError(QStringLiteral("large_movement.sql não grava mais em ") + QLatin1String(tabela));
+        movimento.replace(de, QStringLiteral("INSERT INTO ESTAGIO_%1 ").arg(QLatin1String(tabela)));
+    }
+    const QString script = scriptText(QStringLiteral("large_movement_dated.sql"))
+                               .replace(QLatin1String("{MOVIMENTO_EM_ESTAGIO}"), movimento);
+    DatabaseConnection c(path);
+    runSqlScript(c.db(), script, year);
+}
+
+void buildDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
 {
     createEmptyDatabase(path, minimal);
     fillDemoData(path, year, following);
-    if (large) {
+    if (realistic)
+        runInTransaction(path, year, {QStringLiteral("despesa_nivel_plain.sql")});
+    if (large || realistic) {
         // Separate transactions keep each undo log small.
         runInTransaction(path, year, {QStringLiteral("large_fichas.sql")});
-        if (!following)
+        if (!following && realistic)
+            fillDatedMovement(path, year);
+        else if (!following)
             runInTransaction(path, year, {QStringLiteral("large_movement.sql")});
     }
     runInTransaction(path, year, {QStringLiteral("statistics.sql")});
@@ -192,7 +213,7 @@ QString cachedDemoDatabase(int year, bool following, bool minimal)
                                        .arg(QCoreApplication::applicationPid())
                                        .arg(counter.fetchAndAddRelaxed(1));
     try {
-        buildDatabase(partial, year, following, false, minimal);
+        buildDatabase(partial, year, following, false, false, minimal);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -205,10 +226,10 @@ QString cachedDemoDatabase(int year, bool following, bool minimal)
     return file;
 }
 
-void placeDatabase(const QString &path, int year, bool following, bool large, bool minimal)
+void placeDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
 {
-    if (large || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
-        buildDatabase(path, year, following, large, minimal);
+    if (large || realistic || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
+        buildDatabase(path, year, following, large, realistic, minimal);
         return;
     }
     const QString cached = cachedDemoDatabase(year, following, minimal);
@@ -393,7 +414,7 @@ BuiltExercise buildExercise(const BuildOptions &options)
     if (options.folder.isEmpty())
         throw SiopeError(QStringLiteral("Pasta do programa não informada"));
     // The bulk scripts leave to the full schema's triggers what the suite fills in.
-    if (options.minimal && options.large)
+    if (options.minimal && (options.large || options.realistic))
         throw SiopeError(QStringLiteral("A prefeitura grande só é construída no esquema completo"));
     const QString folder = folderWithSlash(QDir(options.folder).absolutePath());
     const QString root = folder + QStringLiteral("ZEDO_8/");
@@ -411,8 +432,8 @@ BuiltExercise buildExercise(const BuildOptions &options)
         writeZedoIni(built.iniPath, folder, n);
     writeCodeLists(built.codeListFolder);
     if (options.withCurrent)
-        placeDatabase(built.currentDb, n, false, options.large, options.minimal);
+        placeDatabase(built.currentDb, n, false, options.large, options.realistic, options.minimal);
     if (options.withFollowing)
-        placeDatabase(built.followingDb, n + 1, true, options.large, options.minimal);
+        placeDatabase(built.followingDb, n + 1, true, options.large, options.realistic, options.minimal);
     return built;
 }

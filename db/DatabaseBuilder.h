@@ -15,6 +15,9 @@ struct BuildOptions
     QString folder;            // plays the program folder (ZEDO.INI lies there)
     int year = 2015;           // the reported exercise N; the following one is N+1
     bool large = false;        // add the bulk data of a large municipality
+    // The large municipality as a suite's database holds it (implies large): movement
+    // stored in date order across fichas, and DESPESA_NIVEL summing ficha by ficha.
+    bool realistic = false;
     bool withFollowing = true; // build ZEDO<N+1>.FDB
     bool withCurrent = true;   // build ZEDO<N>.FDB (and rewrite ZEDO.INI)
     // The minimal form: only the tables, columns, procedures and view that the

@@ -1,4 +1,4 @@
-// siope-dbbuilder --out DIR [--year N] [--large] [--no-following] [--minimal]
+// siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--no-following] [--minimal]
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
@@ -22,10 +22,14 @@ int main(int argc, char **argv)
     const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Reported exercise (default 2015)."),
                                   QStringLiteral("N"), QStringLiteral("2015"));
     const QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Add the bulk data of a large municipality."));
+    const QCommandLineOption realistic(
+        QStringLiteral("realistic"),
+        QStringLiteral("The large municipality as a suite's database holds it: movement in date order, "
+                       "DESPESA_NIVEL summed ficha by ficha."));
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
     const QCommandLineOption minimal(QStringLiteral("minimal"),
                                      QStringLiteral("Only the tables, columns, procedures and view the program names."));
-    parser.addOptions({out, year, large, noFollowing, minimal});
+    parser.addOptions({out, year, large, realistic, noFollowing, minimal});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -35,6 +39,7 @@ int main(int argc, char **argv)
     options.folder = parser.value(out);
     options.year = parser.value(year).toInt(&yearOk);
     options.large = parser.isSet(large);
+    options.realistic = parser.isSet(realistic);
     options.withFollowing = !parser.isSet(noFollowing);
     options.minimal = parser.isSet(minimal);
     if (options.folder.isEmpty() || !yearOk) {

@@ -1,169 +1,253 @@
-// The expense part at municipal scale. Reports, for the large municipality of the
-// database builder:
-//   - the floor: what a run must read, each source once per exercise, fully fetched;
-//   - a full run (both parts, all entities) with the values answered from memory,
-//     its steps, the statements the expense part sends and its peak memory;
-//   - the statements of the expense part on the demo and on smaller municipalities,
-//     to show that they do not grow with the fichas;
-//   - the statements per ficha (the values asked ficha by ficha) on municipalities
-//     of 5% and 10% of the large one's bulk, and their growth extrapolated to it.
+// The generation run at municipal scale, and every figure of the README's performance
+// section in one run of this program. For each form of the large municipality of the
+// database builder (the fixture's, and the realistic one: movement in date order and
+// DESPESA_NIVEL summed ficha by ficha), and for the realistic one through a Firebird
+// server when asked:
+//   - the full run (both parts, all entities) in the generation window, with its
+//     steps, the statements of the expense part, its peak memory and the longest
+//     stretch in which the window handled no input;
+//   - its own floor: every statement the run sends (the checks', the expense sources,
+//     the revenue statements, the following exercise's, the lists and parameters),
+//     recorded while it runs, then each sent again alone and fully fetched, one
+//     after the other, in the same process;
+//   - the engine floor, for reference: the same expense aggregates and the expense
+//     check's budgeted fichas read straight from the tables.
+// Runs and floors alternate in one process, three rounds, and the medians count.
+// Then the statements of the expense part by municipality size, the statements per
+// ficha on shares of the large bulk (unless --sem-referencia), the relation editor
+// (bench_relacionar at 50,000, 100,000 and 200,000 fichas) and the data packets
+// (bench_dataset), and the README table, ready to paste.
 // Figures only; nothing passes or fails.
 //
-// Usage: bench_geracao_escala [--folder DIR] [--sem-referencia]
-// DIR holds the large municipality: built when it has no ZEDO.INI, reused otherwise.
-// Every run is a child process of its own, so that its peak memory is its own.
+// Usage: bench_geracao_escala [--folder DIR] [--servidor HOST] [--sem-referencia]
+// DIR holds the municipalities (DIR/grande, DIR/realista), each built when it has no
+// ZEDO.INI and reused otherwise. HOST is a Firebird server on this machine (its user
+// firebird must be able to own a copy of the realistic municipality).
 #include "DatabaseBuilder.h"
-#include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "dataset/ObservadorInstrucoes.h"
+#include "frame/Configuracao.h"
+#include "frame/DatabaseSettings.h"
+#include "frame/IniFile.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
+#include "generation/UGeraAnual.h"
 #include "generation/ValoresDespesa.h"
 
-#include <QCoreApplication>
+#include "ui_UGeraAnual.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "../common/SilentDialogs.h"
 #include "../common/SilentGeracaoUi.h"
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
 
 const int kAno = 2015;
+const int kRodadas = 3;
 
-// The floor: each source grouped as one statement, by ficha and by the link columns
-// the conditions test (the commitment's link for liquidations and payments).
-struct Leitura
-{
-    const char *nome;
-    const char *statement;  // %1: the exercise's year
-};
-const Leitura kPiso[] = {
-    {"commitments",
-     "SELECT P.FICHA, P.VINGRUPO, P.VINCODIGO, SUM(P.VADEM) FROM DESPES P "
-     "WHERE EXTRACT(MONTH FROM P.DATAE) <= 12 GROUP BY P.FICHA, P.VINGRUPO, P.VINCODIGO"},
-    {"appropriations",
-     "SELECT O.FICHA, O.VINGRUPO, O.VINCODIGO, SUM(O.DOTAC) FROM DESORC O "
-     "GROUP BY O.FICHA, O.VINGRUPO, O.VINCODIGO"},
-    {"appropriation changes",
-     "SELECT S.FICHA, SUM(S.VALOR) FROM DESALD S WHERE EXTRACT(MONTH FROM S.DTLAN) <= 12 GROUP BY S.FICHA"},
-    {"LIQUIDADA of the year",
-     "SELECT B.FICHA, C.VINGRUPO, C.VINCODIGO, SUM(B.VADEM) FROM LIQUIDADA('01.01.%1','31.12.%1') B "
-     "INNER JOIN DESPES C ON C.PKEMP = B.PKEMP WHERE EXTRACT(MONTH FROM B.DATAE) <= 12 "
-     "GROUP BY B.FICHA, C.VINGRUPO, C.VINCODIGO"},
-    {"VIEWVAPAG",
-     "SELECT B.FICHA, C.VINGRUPO, C.VINCODIGO, SUM(B.VAPAG) FROM VIEWVAPAG B "
-     "INNER JOIN DESPES C ON C.PKEMP = B.PKEMP WHERE EXTRACT(MONTH FROM B.DTPAG) <= 12 "
-     "GROUP BY B.FICHA, C.VINGRUPO, C.VINCODIGO"},
+// The engine floor: the expense sources grouped as the run's reads group them, and the
+// budgeted education fichas without code, straight from the tables (no procedure, no view).
+const char *const kMotor[] = {
+    "SELECT P.FICHA, P.VINGRUPO, P.VINCODIGO, SUM(P.VADEM) FROM DESPES P "
+    "WHERE EXTRACT(MONTH FROM P.DATAE) <= 12 GROUP BY P.FICHA, P.VINGRUPO, P.VINCODIGO",
+    "SELECT O.FICHA, SUM(O.DOTAC) FROM DESORC O GROUP BY O.FICHA",
+    "SELECT S.FICHA, SUM(S.VALOR) FROM DESALD S WHERE EXTRACT(MONTH FROM S.DTLAN) <= 12 GROUP BY S.FICHA",
+    "SELECT E.FICHA, L.PKEMP, E.TPEM, SUM(L.VALOR) FROM DESLIQ L INNER JOIN DESPES E ON E.PKEMP = L.PKEMP "
+    "WHERE L.DATAL BETWEEN '%1-01-01' AND '%1-12-31' GROUP BY E.FICHA, L.PKEMP, E.TPEM",
+    "SELECT E.FICHA, P.PKEMP, SUM(P.VALOR) FROM DESPAG P INNER JOIN DESPES E ON E.PKEMP = P.PKEMP "
+    "WHERE EXTRACT(MONTH FROM P.DTPAG) <= 12 GROUP BY E.FICHA, P.PKEMP",
+    "SELECT COUNT(*) FROM DESDIS D WHERE (NOT D.EXTRA = 'S') AND (D.FUNCAO LIKE '12%') AND (D.CONTA_SIOPE IS NULL) "
+    "AND EXISTS (SELECT 1 FROM DESORC O WHERE O.FICHA = D.FICHA)",
 };
 
-// What a child process reports of its run.
-struct Execucao
-{
-    double total = 0;        // btnGeraArqClick
-    double verificacoes = 0; // until the first status row: settings, exercise, checks, code list
-    double receitas = 0;     // the two revenue blocks (their statements and sums)
-    double despesas = 0;     // from the expense part's first block to the end
-    quint64 instrucoes = 0;  // statements of the expense part
-    long picoKb = 0;         // ru_maxrss
-};
-
+// The process's peak resident memory. Not ru_maxrss: Linux keeps that across exec, so
+// a child started by this program would report the parent's peak.
 long picoKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linha : status.readAll().split('\n')) {
+        if (linha.startsWith("VmHWM:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
-// The child: one run of the program folder with the values chosen.
-int executa(const QString &folder, ModoValores modo)
+double mediana(QList<double> valores)
 {
-    definePastaPrograma(folder + QLatin1Char('/'));
-    SilentDialogs dialogs;
-    defineDialogs(&dialogs);
-    SilentGeracaoUi ui;
-    ui.path = folder + QStringLiteral("/SIOPE.csv");
-    Execucao e;
+    if (valores.isEmpty())
+        return 0;
+    std::sort(valores.begin(), valores.end());
+    return valores.at(valores.size() / 2);
+}
+
+// ---------------------------------------------------------------- child: one form
+
+// The longest interval between two ticks of a 10 ms timer of the window thread: the
+// longest stretch in which the window handled no event.
+class MedidorDeEspera
+{
+public:
+    MedidorDeEspera()
     {
-        Tdm tdm;
-        GeracaoAnual run(tdm, ui);
-        run.setModoValores(modo);
-        QElapsedTimer clock;
-        double primeiraLinha = -1;
-        double inicioDespesas = -1;
-        double inicioBloco = 0;
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tique(); });
+    }
+    std::function<QString()> onde;  // where the run is, told with the longest stretch
+    QString ondeMaior;
+    void inicia()
+    {
+        m_maior = 0;
+        m_relogio.start();
+        m_ultimo = 0;
+        m_timer.start(10);
+    }
+    double para()
+    {
+        tique();
+        m_timer.stop();
+        return m_maior / 1e9;
+    }
+
+private:
+    void tique()
+    {
+        const qint64 agora = m_relogio.nsecsElapsed();
+        if (agora - m_ultimo > m_maior) {
+            m_maior = agora - m_ultimo;
+            if (onde)
+                ondeMaior = QStringLiteral("%1 ms after %2 ms, %3").arg(m_maior / 1000000).arg(m_ultimo / 1000000).arg(onde());
+        }
+        m_ultimo = agora;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimo = 0;
+    qint64 m_maior = 0;
+};
+
+struct Execucao
+{
+    double total = 0;
+    double verificacoes = 0;  // until the first status row: settings, exercise, checks, code list
+    double receitas = 0;      // the two revenue blocks
+    double despesas = 0;      // from the first expense block to the end
+    double espera = 0;        // longest stretch without handling input
+    QString ondeEspera;
+};
+
+// One run of "Gerar Arquivos" in the generation window, as a user starts it.
+Execucao executaJanela(TfrmGerarAnual &janela, const QString &folder, SilentDialogs &dialogos)
+{
+    janela.form()->edCaminho->setText(folder + QStringLiteral("/SIOPE.csv"));
+    janela.form()->edEmpresa->clear();
+    janela.form()->lblNome->setText(QStringLiteral("MUNICÍPIO"));
+    janela.form()->chReceitas->setChecked(true);
+    janela.form()->chDespesas->setChecked(true);
+    dialogos.messages.clear();
+
+    GeracaoAnual &run = janela.geracao();
+    QElapsedTimer clock;
+    double primeiraLinha = -1;
+    double inicioDespesas = -1;
+    double inicioBloco = 0;
+    Execucao e;
+    const QMetaObject::Connection adicionada =
         QObject::connect(&run.lstStatus(), &StatusList::rowAdded, [&](int row) {
             const double agora = clock.nsecsElapsed() / 1e9;
             if (primeiraLinha < 0)
                 primeiraLinha = agora;
-            const QString titulo = run.lstStatus().rows().at(row).caption;
-            if (inicioDespesas < 0 && titulo.startsWith(QStringLiteral("Desp.")))
+            if (inicioDespesas < 0 && run.lstStatus().rows().at(row).caption.startsWith(QStringLiteral("Desp.")))
                 inicioDespesas = agora;
             inicioBloco = agora;
         });
+    const QMetaObject::Connection alterada =
         QObject::connect(&run.lstStatus(), &StatusList::rowChanged, [&](int row) {
             if (run.lstStatus().rows().at(row).caption.startsWith(QStringLiteral("Balancete da Receita")))
                 e.receitas += clock.nsecsElapsed() / 1e9 - inicioBloco;
         });
-        const quint64 antes = instrucoesDespesa();
-        clock.start();
-        run.btnGeraArqClick();
-        e.total = clock.nsecsElapsed() / 1e9;
-        e.instrucoes = instrucoesDespesa() - antes;
-        e.verificacoes = primeiraLinha;
-        e.despesas = inicioDespesas < 0 ? 0 : e.total - inicioDespesas;
-    }
-    e.picoKb = picoKb();
-    defineDialogs(nullptr);
-    std::printf("EXECUCAO %.3f %.3f %.3f %.3f %llu %ld\n", e.total, e.verificacoes, e.receitas, e.despesas,
-                static_cast<unsigned long long>(e.instrucoes), e.picoKb);
-    return 0;
-}
-
-Execucao executaEmProcessoProprio(const QString &folder, ModoValores modo)
-{
-    QProcess filho;
-    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--executa"), folder,
-                 modo == ModoValores::Memoria ? QStringLiteral("memoria") : QStringLiteral("porficha")});
-    if (!filho.waitForFinished(-1) || filho.exitCode() != 0)
-        throw SiopeError(QStringLiteral("A execução em %1 falhou").arg(folder));
-    const QStringList partes =
-        QString::fromUtf8(filho.readAllStandardOutput()).section(QStringLiteral("EXECUCAO "), 1).split(u' ');
-    if (partes.size() < 6)
-        throw SiopeError(QStringLiteral("Resultado ilegível da execução em %1").arg(folder));
-    Execucao e;
-    e.total = partes[0].toDouble();
-    e.verificacoes = partes[1].toDouble();
-    e.receitas = partes[2].toDouble();
-    e.despesas = partes[3].toDouble();
-    e.instrucoes = partes[4].toULongLong();
-    e.picoKb = partes[5].trimmed().toLong();
+    MedidorDeEspera medidor;
+    medidor.onde = [&] {
+        return QStringLiteral("%1 status rows, \"%2\", call %3").arg(run.lstStatus().rows().size())
+            .arg(janela.form()->lblStatus->text())
+            .arg(run.GParte().pos);
+    };
+    medidor.inicia();
+    clock.start();
+    janela.btnGeraArqClick();
+    e.total = clock.nsecsElapsed() / 1e9;
+    e.espera = medidor.para();
+    e.ondeEspera = medidor.ondeMaior;
+    QObject::disconnect(adicionada);
+    QObject::disconnect(alterada);
+    e.verificacoes = primeiraLinha;
+    e.despesas = inicioDespesas < 0 ? 0 : e.total - inicioDespesas;
+    if (dialogos.messages.value(dialogos.messages.size() - 1) != QLatin1String("Arquivos Gerados Com Sucesso!"))
+        throw SiopeError(QStringLiteral("A execução não terminou com sucesso: ") + dialogos.messages.join(u'|'));
     return e;
 }
 
+// Connections of the bench's own, one per database the run read, opened before timing.
+class Conexoes
+{
+public:
+    ~Conexoes()
+    {
+        for (const QString &nome : std::as_const(m_nomes)) {
+            QSqlDatabase::database(nome, false).close();
+            QSqlDatabase::removeDatabase(nome);
+        }
+    }
+    QSqlDatabase de(const QString &banco)
+    {
+        if (!m_nomes.contains(banco)) {
+            const QString nome = QStringLiteral("piso_%1").arg(m_nomes.size());
+            QSqlDatabase db = novaConexaoFirebird(nome, banco);
+            if (!db.open())
+                throw SiopeError(db.lastError().text());
+            m_nomes.insert(banco, nome);
+        }
+        return QSqlDatabase::database(m_nomes.value(banco), false);
+    }
+
+private:
+    QMap<QString, QString> m_nomes;
+};
+
 // Runs a statement and fetches every value of every row.
-double leTudo(QSqlDatabase db, const QString &statement)
+double leTudo(QSqlDatabase db, const QString &texto, const QVariantMap &parametros = {})
 {
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(statement))
+    if (!q.prepare(texto))
+        throw SiopeError(q.lastError().text());
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
         throw SiopeError(q.lastError().text());
     const int colunas = q.record().count();
     while (q.next()) {
@@ -173,35 +257,249 @@ double leTudo(QSqlDatabase db, const QString &statement)
     return t.nsecsElapsed() / 1e9;
 }
 
-// The expense sources of both exercises, each once; printed when asked.
-double piso(const BuiltExercise &built, bool imprime)
+// A statement's text on one line, cut, to name it in the listing.
+QString rotulo(const QString &texto)
 {
-    double total = 0;
-    for (const auto &[caminho, ano] : {std::pair{built.currentDb, kAno}, std::pair{built.followingDb, kAno + 1}}) {
-        DatabaseConnection conexao(caminho);
-        for (const Leitura &l : kPiso) {
-            QString statement = QString::fromUtf8(l.statement);
-            if (statement.contains(QStringLiteral("%1")))
-                statement = statement.arg(ano);
-            const double s = leTudo(conexao.db(), statement);
-            total += s;
-            if (imprime)
-                std::printf("  %d  %-34s %8.3f s\n", ano, l.nome, s);
-        }
-    }
-    return total;
+    QString t = texto.simplified();
+    static const QRegularExpression lista(QStringLiteral("'[0-9A-Z ]*'(,'[0-9A-Z ]*')+"));
+    t.replace(lista, QStringLiteral("<lista>"));
+    return t.left(90);
 }
 
-BuiltExercise exercicio(const QString &folder)
+int mede(const QString &folder)
 {
-    const QString raiz = folder + QStringLiteral("/ZEDO_8/");
-    BuiltExercise b;
-    b.iniPath = folder + QStringLiteral("/ZEDO.INI");
-    b.dataFolder = raiz + QStringLiteral("ARQ%1/").arg(kAno);
-    b.currentDb = b.dataFolder + QStringLiteral("ZEDO%1.FDB").arg(kAno);
-    b.followingDb = raiz + QStringLiteral("ARQ%1/ZEDO%1.FDB").arg(kAno + 1);
-    b.codeListFolder = raiz + QStringLiteral("VUDIVE/");
+    definePastaPrograma(folder + QLatin1Char('/'));
+    SilentDialogs dialogos;
+    defineDialogs(&dialogos);
+    Tdm tdm;
+    TfrmGerarAnual janela(tdm);
+    janela.resize(1024, 700);
+    janela.show();
+
+    QCoreApplication::processEvents();
+    std::printf("BASE %ld\n", picoKb());
+    // The first run records what it sends and gives the peak memory.
+    QList<InstrucaoEnviada> instrucoes;
+    QMutex trava;
+    defineObservadorInstrucoes([&](const InstrucaoEnviada &i) {
+        const QMutexLocker l(&trava);
+        instrucoes << i;
+    });
+    const quint64 antes = instrucoesDespesa();
+    const Execucao primeira = executaJanela(janela, folder, dialogos);
+    defineObservadorInstrucoes(nullptr);
+    std::printf("PICO %ld\n", picoKb());
+    std::printf("DESPESA %llu\n", static_cast<unsigned long long>(instrucoesDespesa() - antes));
+    std::printf("INSTRUCOES %lld\n", static_cast<long long>(instrucoes.size()));
+    std::printf("ESPERA %.3f %s\n", primeira.espera, qPrintable(primeira.ondeEspera));
+
+    Conexoes conexoes;
+    for (const InstrucaoEnviada &i : std::as_const(instrucoes))
+        conexoes.de(i.banco);
+    QString atual;
+    for (const InstrucaoEnviada &i : std::as_const(instrucoes)) {
+        if (i.banco.endsWith(QStringLiteral("ZEDO%1.FDB").arg(kAno)))
+            atual = i.banco;
+    }
+
+    for (int rodada = 1; rodada <= kRodadas; ++rodada) {
+        // Own floor, each statement alone; the slowest are listed once.
+        std::map<double, QString, std::greater<>> lentas;
+        double piso = 0;
+        for (const InstrucaoEnviada &i : std::as_const(instrucoes)) {
+            const double s = leTudo(conexoes.de(i.banco), i.texto, i.parametros);
+            piso += s;
+            if (rodada == 1)
+                lentas.emplace(s, rotulo(i.texto));
+        }
+        std::printf("PISO %.3f\n", piso);
+        if (rodada == 1) {
+            int n = 0;
+            for (const auto &[s, texto] : lentas) {
+                if (++n > 6)
+                    break;
+                std::printf("LENTA %.3f %s\n", s, qPrintable(texto));
+            }
+        }
+
+        const Execucao e = executaJanela(janela, folder, dialogos);
+        std::printf("RODADA %.3f %.3f %.3f %.3f %.3f %s\n", e.total, e.verificacoes, e.receitas, e.despesas, e.espera,
+                    qPrintable(e.ondeEspera));
+
+        double motor = 0;
+        for (const char *texto : kMotor)
+            motor += leTudo(conexoes.de(atual), QString::fromUtf8(texto).arg(kAno));
+        std::printf("MOTOR %.3f\n", motor);
+    }
+    defineDialogs(nullptr);
+    return 0;
+}
+
+// ---------------------------------------------------------------- child: per-ficha reference
+
+// One run with SilentGeracaoUi, the values from memory or by the statements per ficha.
+int executa(const QString &folder, ModoValores modo)
+{
+    definePastaPrograma(folder + QLatin1Char('/'));
+    SilentDialogs dialogs;
+    defineDialogs(&dialogs);
+    SilentGeracaoUi ui;
+    ui.path = folder + QStringLiteral("/SIOPE.csv");
+    double total = 0;
+    double despesas = 0;
+    quint64 instrucoes = 0;
+    {
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        run.setModoValores(modo);
+        QElapsedTimer clock;
+        double inicioDespesas = -1;
+        QObject::connect(&run.lstStatus(), &StatusList::rowAdded, [&](int row) {
+            if (inicioDespesas < 0 && run.lstStatus().rows().at(row).caption.startsWith(QStringLiteral("Desp.")))
+                inicioDespesas = clock.nsecsElapsed() / 1e9;
+        });
+        const quint64 antes = instrucoesDespesa();
+        clock.start();
+        run.btnGeraArqClick();
+        total = clock.nsecsElapsed() / 1e9;
+        instrucoes = instrucoesDespesa() - antes;
+        despesas = inicioDespesas < 0 ? 0 : total - inicioDespesas;
+    }
+    defineDialogs(nullptr);
+    std::printf("EXECUCAO %.3f %.3f %llu %ld\n", total, despesas, static_cast<unsigned long long>(instrucoes), picoKb());
+    return 0;
+}
+
+// ---------------------------------------------------------------- parent
+
+// The lines of a child's output, by their first word.
+using Saida = QMultiMap<QString, QStringList>;
+
+Saida filho(const QStringList &argumentos, const QString &programa = QCoreApplication::applicationFilePath())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw SiopeError(QStringLiteral("Falhou: %1 %2").arg(programa, argumentos.join(u' ')));
+    Saida saida;
+    for (const QString &linha : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList partes = linha.split(u' ', Qt::SkipEmptyParts);
+        if (!partes.isEmpty())
+            saida.insert(partes.first(), partes.mid(1));
+    }
+    return saida;
+}
+
+QList<double> coluna(const Saida &saida, const QString &chave, int indice)
+{
+    QList<double> valores;
+    const QList<QStringList> linhas = saida.values(chave);
+    for (auto it = linhas.crbegin(); it != linhas.crend(); ++it)  // QMultiMap keeps the last first
+        valores << it->value(indice).toDouble();
+    return valores;
+}
+
+struct Forma
+{
+    QString nome;
+    double total = 0, piso = 0, motor = 0, espera = 0, picoMb = 0, baseMb = 0;
+    QString ondeEspera;
+    double verificacoes = 0, receitas = 0, despesas = 0;
+    double totalMin = 0, totalMax = 0, pisoMin = 0, pisoMax = 0;
+    long long instrucoes = 0, despesaInstrucoes = 0;
+    QStringList lentas;
+};
+
+Forma medeForma(const QString &nome, const QString &folder)
+{
+    std::printf("\n%s: %s\n", qPrintable(nome), qPrintable(folder));
+    const Saida s = filho({QStringLiteral("--mede"), folder});
+    Forma f;
+    f.nome = nome;
+    const QList<double> totais = coluna(s, QStringLiteral("RODADA"), 0);
+    const QList<double> pisos = coluna(s, QStringLiteral("PISO"), 0);
+    f.total = mediana(totais);
+    f.piso = mediana(pisos);
+    f.totalMin = *std::min_element(totais.begin(), totais.end());
+    f.totalMax = *std::max_element(totais.begin(), totais.end());
+    f.pisoMin = *std::min_element(pisos.begin(), pisos.end());
+    f.pisoMax = *std::max_element(pisos.begin(), pisos.end());
+    f.motor = mediana(coluna(s, QStringLiteral("MOTOR"), 0));
+    // The median run's steps.
+    const int meio = int(totais.indexOf(f.total));
+    f.verificacoes = coluna(s, QStringLiteral("RODADA"), 1).value(meio);
+    f.receitas = coluna(s, QStringLiteral("RODADA"), 2).value(meio);
+    f.despesas = coluna(s, QStringLiteral("RODADA"), 3).value(meio);
+    // The longest stretch of all runs, and where the run was then.
+    QList<QStringList> linhas = s.values(QStringLiteral("RODADA"));
+    for (const QStringList &l : s.values(QStringLiteral("ESPERA")))
+        linhas << (QStringList{QString(), QString(), QString(), QString()} + l);
+    for (const QStringList &l : std::as_const(linhas)) {
+        if (l.value(4).toDouble() >= f.espera) {
+            f.espera = l.value(4).toDouble();
+            f.ondeEspera = l.mid(5).join(u' ');
+        }
+    }
+    f.picoMb = coluna(s, QStringLiteral("PICO"), 0).value(0) / 1024.0;
+    f.baseMb = coluna(s, QStringLiteral("BASE"), 0).value(0) / 1024.0;
+    f.instrucoes = qRound64(coluna(s, QStringLiteral("INSTRUCOES"), 0).value(0));
+    f.despesaInstrucoes = qRound64(coluna(s, QStringLiteral("DESPESA"), 0).value(0));
+    const QList<QStringList> lentas = s.values(QStringLiteral("LENTA"));
+    for (auto it = lentas.crbegin(); it != lentas.crend(); ++it)
+        f.lentas << QStringLiteral("%1 s  %2").arg(it->value(0), it->mid(1).join(u' '));
+
+    std::printf("  full run (median of %d)             %7.2f s  (%.2f to %.2f)\n", kRodadas, f.total, f.totalMin,
+                f.totalMax);
+    std::printf("    until the first block (checks)    %7.2f s\n", f.verificacoes);
+    std::printf("    revenue blocks                    %7.2f s\n", f.receitas);
+    std::printf("    expense part                      %7.2f s\n", f.despesas);
+    std::printf("  own floor: %lld statements, alone (median) %7.2f s  (%.2f to %.2f)\n", f.instrucoes, f.piso,
+                f.pisoMin, f.pisoMax);
+    for (const QString &l : std::as_const(f.lentas))
+        std::printf("      %s\n", qPrintable(l));
+    std::printf("  run / own floor                     %7.2f\n", f.total / f.piso);
+    std::printf("  engine floor (tables, median)       %7.2f s\n", f.motor);
+    std::printf("  longest stretch without input       %7.3f s  (%s)\n", f.espera, qPrintable(f.ondeEspera));
+    std::printf("  peak memory (VmHWM)                 %7.1f MB  (%.1f MB with the window open, before the run)\n",
+                f.picoMb, f.baseMb);
+    std::printf("  statements of the expense part      %7lld\n", f.despesaInstrucoes);
+    return f;
+}
+
+BuiltExercise constroi(const QString &folder, bool realista)
+{
+    if (QFileInfo::exists(folder + QStringLiteral("/ZEDO.INI")))
+        return {};
+    BuildOptions o;
+    o.folder = folder;
+    o.year = kAno;
+    o.large = !realista;
+    o.realistic = realista;
+    QElapsedTimer t;
+    t.start();
+    const BuiltExercise b = buildExercise(o);
+    std::printf("%s built in %.1f s\n", qPrintable(folder), t.nsecsElapsed() / 1e9);
     return b;
+}
+
+// A copy of a program folder that a server's user firebird owns, with Servidor set.
+QString copiaParaServidor(const QString &origem, const QString &destino, const QString &servidor)
+{
+    for (const QStringList &comando : {QStringList{QStringLiteral("cp"), QStringLiteral("-a"), origem, destino},
+                                       QStringList{QStringLiteral("chown"), QStringLiteral("-R"),
+                                                   QStringLiteral("firebird:firebird"), destino},
+                                       QStringList{QStringLiteral("chmod"), QStringLiteral("755"), destino,
+                                                   QFileInfo(destino).absolutePath()}}) {
+        if (QProcess::execute(comando.first(), comando.mid(1)) != 0)
+            throw SiopeError(QStringLiteral("Falhou: ") + comando.join(u' '));
+    }
+    IniFile ini(destino + QStringLiteral("/ZEDO.INI"));
+    ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Servidor"), servidor);
+    for (const char *chave : {"Caminho_Base_Dados", "Diretorio_Servidor"})
+        ini.writeString(QStringLiteral("ZEDO"), QLatin1String(chave), destino + QStringLiteral("/ZEDO_8/"));
+    ini.save();
+    return destino;
 }
 
 // The builder's bulk scripts with their counts cut to a share of the large municipality.
@@ -212,14 +510,13 @@ QString reduzido(const QString &script, int porcento)
         {"(I < 200000)", 200000}, {"(I < 5000)", 5000}, {"MOD(X, 5000)", 5000}, {"(I < 2000)", 2000}};
     for (const auto &[texto, n] : contagens) {
         const QString de = QString::fromLatin1(texto);
-        const QString para = QString(de).replace(QString::number(n), QString::number(n * porcento / 100));
-        s.replace(de, para);
+        s.replace(de, QString(de).replace(QString::number(n), QString::number(n * porcento / 100)));
     }
     return s;
 }
 
 // The demo plus the large municipality's bulk at a share of its size.
-BuiltExercise municipioReduzido(const QString &folder, int porcento)
+void municipioReduzido(const QString &folder, int porcento)
 {
     BuildOptions o;
     o.folder = folder;
@@ -238,31 +535,64 @@ BuiltExercise municipioReduzido(const QString &folder, int porcento)
         runSqlScript(atual.db(), movimento, kAno);
         runSqlScript(atual.db(), estatisticas, kAno);
     }
-    {
-        DatabaseConnection seguinte(built.followingDb);
-        runSqlScript(seguinte.db(), fichas, kAno + 1);
-        runSqlScript(seguinte.db(), estatisticas, kAno + 1);
-    }
-    return built;
+    DatabaseConnection seguinte(built.followingDb);
+    runSqlScript(seguinte.db(), fichas, kAno + 1);
+    runSqlScript(seguinte.db(), estatisticas, kAno + 1);
 }
 
-void linhaExecucao(const char *nome, const Execucao &e)
+struct Referencia
 {
-    std::printf("  %-40s %8.1f s  %6llu statements  %7.1f MB peak\n", nome, e.total,
-                static_cast<unsigned long long>(e.instrucoes), e.picoKb / 1024.0);
+    double total = 0;
+    double despesas = 0;
+    long long instrucoes = 0;
+    double picoMb = 0;
+};
+
+Referencia referencia(const QString &folder, const char *modo)
+{
+    const QStringList e = filho({QStringLiteral("--executa"), folder, QLatin1String(modo)}).value(QStringLiteral("EXECUCAO"));
+    return {e.value(0).toDouble(), e.value(1).toDouble(), e.value(2).toLongLong(), e.value(3).toDouble() / 1024.0};
+}
+
+// A figure of another benchmark's output: the number that ends the line of the label.
+double figura(const QString &saida, const QString &rotulo)
+{
+    static const QRegularExpression numero(QStringLiteral("([0-9]+(?:\\.[0-9]+)?)\\s*(?:ms|KiB|rows)?\\s*$"));
+    for (const QString &linha : saida.split(u'\n')) {
+        if (linha.startsWith(rotulo))
+            return numero.match(linha).captured(1).toDouble();
+    }
+    return -1;
+}
+
+QString outroBench(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + programa, argumentos);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw SiopeError(QStringLiteral("Falhou: ") + programa);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
     try {
+        if (args.size() >= 3 && args.at(1) == QLatin1String("--mede"))
+            return mede(args.at(2));
         if (args.size() >= 4 && args.at(1) == QLatin1String("--executa"))
             return executa(args.at(2), args.at(3) == QLatin1String("memoria") ? ModoValores::Memoria
-                                                                               : ModoValores::PorFicha);
+                                                                                : ModoValores::PorFicha);
 
         QString folder;
         std::unique_ptr<QTemporaryDir> temporaria;
@@ -274,44 +604,30 @@ int main(int argc, char **argv)
             temporaria = std::make_unique<QTemporaryDir>();
             folder = temporaria->path();
         }
+        const int s = int(args.indexOf(QStringLiteral("--servidor")));
+        const QString servidor = s >= 0 && s + 1 < args.size() ? args.at(s + 1) : QString();
         const bool comReferencia = !args.contains(QStringLiteral("--sem-referencia"));
 
-        std::printf("machine: %d cores\n",
-                    QThread::idealThreadCount());
-        if (!QFileInfo::exists(folder + QStringLiteral("/ZEDO.INI"))) {
-            BuildOptions o;
-            o.folder = folder;
-            o.year = kAno;
-            o.large = true;
-            QElapsedTimer build;
-            build.start();
-            buildExercise(o);
-            std::printf("large municipality built in %.1f s\n", build.nsecsElapsed() / 1e9);
+        std::printf("machine: %d cores, load average at start: %s\n", QThread::idealThreadCount(),
+                    qPrintable(QString::fromLatin1([] {
+                        QFile f(QStringLiteral("/proc/loadavg"));
+                        return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("?");
+                    }())));
+        const QString grande = folder + QStringLiteral("/grande");
+        const QString realista = folder + QStringLiteral("/realista");
+        constroi(grande, false);
+        constroi(realista, true);
+
+        QList<Forma> formas;
+        formas << medeForma(QStringLiteral("large municipality, the fixture's form"), grande);
+        formas << medeForma(QStringLiteral("realistic large municipality (movement in date order, plain DESPESA_NIVEL)"),
+                            realista);
+        if (!servidor.isEmpty()) {
+            QTemporaryDir noServidor;
+            const QString copia =
+                copiaParaServidor(realista, noServidor.path() + QStringLiteral("/servidor"), servidor);
+            formas << medeForma(QStringLiteral("realistic, through the server ") + servidor, copia);
         }
-        const BuiltExercise grande = exercicio(folder);
-
-        std::printf("\nfloor of the large municipality (each source once per exercise, fully fetched):\n");
-        const double piso1 = piso(grande, true);
-        const Execucao rapida = executaEmProcessoProprio(folder, ModoValores::Memoria);
-        const double piso2 = piso(grande, false);
-        // The revenue statements are timed as the revenue blocks of the run.
-        const double pisoTotal = std::min(piso1, piso2) + rapida.receitas;
-        std::printf("  %d/%d revenue statements (the run's revenue blocks) %8.3f s\n", kAno, kAno + 1,
-                    rapida.receitas);
-        std::printf("  floor (lower of two measurements)          %8.3f s\n", pisoTotal);
-
-        std::printf("\nfull run of the large municipality, values from memory (both parts, all entities):\n");
-        std::printf("  until the first block (checks, code list)   %8.3f s\n", rapida.verificacoes);
-        std::printf("  revenue part                                %8.3f s\n",
-                    rapida.total - rapida.verificacoes - rapida.despesas);
-        std::printf("  expense part                                %8.3f s\n", rapida.despesas);
-        std::printf("  total                                       %8.3f s  = %.2f x floor\n", rapida.total,
-                    rapida.total / pisoTotal);
-        std::printf("  without the checks                          %8.3f s  = %.2f x floor\n",
-                    rapida.total - rapida.verificacoes, (rapida.total - rapida.verificacoes) / pisoTotal);
-        std::printf("  statements of the expense part              %8llu\n",
-                    static_cast<unsigned long long>(rapida.instrucoes));
-        std::printf("  peak memory (ru_maxrss)                     %8.1f MB\n", rapida.picoKb / 1024.0);
 
         std::printf("\nstatements of the expense part by municipality size:\n");
         QTemporaryDir demo;
@@ -321,29 +637,108 @@ int main(int argc, char **argv)
             o.year = kAno;
             buildExercise(o);
         }
-        linhaExecucao("demo, from memory", executaEmProcessoProprio(demo.path(), ModoValores::Memoria));
-        linhaExecucao("demo, statements per ficha", executaEmProcessoProprio(demo.path(), ModoValores::PorFicha));
-        linhaExecucao("large, from memory", rapida);
+        const Referencia demoMemoria = referencia(demo.path(), "memoria");
+        const Referencia demoPorFicha = referencia(demo.path(), "porficha");
+        std::printf("  demo, from memory             %6.1f s %6lld statements %7.1f MB\n", demoMemoria.total,
+                    demoMemoria.instrucoes, demoMemoria.picoMb);
+        std::printf("  demo, statements per ficha    %6.1f s %6lld statements %7.1f MB\n", demoPorFicha.total,
+                    demoPorFicha.instrucoes, demoPorFicha.picoMb);
 
+        QString linhaReferencia;
         if (comReferencia) {
             std::printf("\nstatements per ficha against from memory, on shares of the large bulk:\n");
             double anterior = 0;
             double expoente = 0;
+            QStringList partes;
             for (const int porcento : {5, 10}) {
                 QTemporaryDir dir;
                 municipioReduzido(dir.path(), porcento);
-                const Execucao memoria = executaEmProcessoProprio(dir.path(), ModoValores::Memoria);
-                const Execucao porFicha = executaEmProcessoProprio(dir.path(), ModoValores::PorFicha);
-                linhaExecucao(qPrintable(QStringLiteral("%1%, from memory").arg(porcento)), memoria);
-                linhaExecucao(qPrintable(QStringLiteral("%1%, statements per ficha").arg(porcento)), porFicha);
+                const Referencia memoria = referencia(dir.path(), "memoria");
+                const Referencia porFicha = referencia(dir.path(), "porficha");
+                std::printf("  %2d%%, from memory           %6.1f s %6lld statements\n", porcento, memoria.total,
+                            memoria.instrucoes);
+                std::printf("  %2d%%, statements per ficha  %6.1f s %6lld statements\n", porcento, porFicha.total,
+                            porFicha.instrucoes);
+                partes << QStringLiteral("%1 s at %2% of the bulk").arg(porFicha.despesas, 0, 'f', 0).arg(porcento);
                 if (anterior > 0)
                     expoente = std::log(porFicha.despesas / anterior) / std::log(2.0);
                 anterior = porFicha.despesas;
             }
-            // Fichas and movement grow together: the expense part grows as size^expoente.
-            std::printf("  expense part by ficha grows as size^%.2f; at 100%%: about %.0f min (extrapolated)\n",
-                        expoente, anterior * std::pow(10.0, expoente) / 60.0);
+            const double minutos = anterior * std::pow(10.0, expoente) / 60.0;
+            std::printf("  expense part by ficha grows as size^%.2f; at 100%%: about %.0f min (extrapolated)\n", expoente,
+                        minutos);
+            linhaReferencia = QStringLiteral("%1: grows as size^%2, about %3 min at 100% (extrapolated)")
+                                  .arg(partes.join(QStringLiteral(", ")))
+                                  .arg(expoente, 0, 'f', 2)
+                                  .arg(minutos, 0, 'f', 0);
         }
+
+        std::printf("\nrelation editor (bench_relacionar):\n");
+        QMap<int, QString> editor;
+        for (const int fichas : {50000, 100000, 200000}) {
+            editor.insert(fichas, outroBench(QStringLiteral("/../relations/bench_relacionar"), {QString::number(fichas)}));
+            std::printf("  %6d fichas: open %.0f ms, automatic relation %.0f ms, save %.0f ms\n", fichas,
+                        figura(editor[fichas], QStringLiteral("open the editor")),
+                        figura(editor[fichas], QStringLiteral("automatic relation")),
+                        figura(editor[fichas], QStringLiteral("save the relation")));
+        }
+        const double expoenteSave = std::log(figura(editor[200000], QStringLiteral("save the relation"))
+                                             / figura(editor[100000], QStringLiteral("save the relation")))
+                                    / std::log(2.0);
+        std::printf("  save grows as size^%.2f between 100,000 and 200,000 fichas\n", expoenteSave);
+        const QString pacotes = outroBench(QStringLiteral("/../dataset/bench_dataset"), {});
+
+        // ---------------------------------------------------------------- README
+        const QString &e50 = editor[50000];
+        std::printf("\nREADME, benchmark table:\n\n");
+        std::printf("| `build/src/dataset/bench_dataset` | loads a 50,000-row data packet, filters it by prefix, saves it | "
+                    "load %.2f s, prefix filter %.0f ms, save %.0f ms, peak %.0f MB |\n",
+                    figura(pacotes, QStringLiteral("load")) / 1000, figura(pacotes, QStringLiteral("filter CODIGO")),
+                    figura(pacotes, QStringLiteral("save    ")), figura(pacotes, QStringLiteral("peak memory")) / 1024);
+        std::printf("| `build/src/relations/bench_relacionar` | relation editor on a sub-page of 50,020 fichas | open "
+                    "%.2f s, repaint %.0f ms, page scroll %.1f ms, automatic relation %.2f s, save of 45,000 rows "
+                    "%.2f s; save of 90,000 and 180,000 rows %.2f and %.2f s (size^%.2f) |\n",
+                    figura(e50, QStringLiteral("open the editor")) / 1000,
+                    figura(e50, QStringLiteral("repaint the visible rows")),
+                    figura(e50, QStringLiteral("scroll one page")), figura(e50, QStringLiteral("automatic relation")) / 1000,
+                    figura(e50, QStringLiteral("save the relation")) / 1000,
+                    figura(editor[100000], QStringLiteral("save the relation")) / 1000,
+                    figura(editor[200000], QStringLiteral("save the relation")) / 1000, expoenteSave);
+
+        std::printf("\nREADME, performance table (medians of %d, run and floors alternating in one process):\n\n",
+                    kRodadas);
+        std::printf("| what |");
+        for (const Forma &f : std::as_const(formas))
+            std::printf(" %s |", qPrintable(f.nome));
+        std::printf("\n|---|");
+        for (int i = 0; i < formas.size(); ++i)
+            std::printf("---|");
+        const auto linha = [&](const char *oQue, const std::function<QString(const Forma &)> &valor) {
+            std::printf("\n| %s |", oQue);
+            for (const Forma &f : std::as_const(formas))
+                std::printf(" %s |", qPrintable(valor(f)));
+        };
+        const auto s2 = [](double v) { return QString::number(v, 'f', 2) + QStringLiteral(" s"); };
+        linha("full run (both parts, all entities)", [&](const Forma &f) { return s2(f.total); });
+        linha("until the first block (checks) / revenue blocks / expense part", [&](const Forma &f) {
+            return s2(f.verificacoes) + QStringLiteral(" / ") + s2(f.receitas) + QStringLiteral(" / ") + s2(f.despesas);
+        });
+        linha("own floor: the run's statements alone, one after the other, fully fetched",
+              [&](const Forma &f) { return s2(f.piso) + QStringLiteral(" (%1 statements)").arg(f.instrucoes); });
+        linha("run / own floor", [&](const Forma &f) { return QString::number(f.total / f.piso, 'f', 2); });
+        linha("engine floor: expense sources and budgeted fichas straight from the tables",
+              [&](const Forma &f) { return s2(f.motor); });
+        linha("longest stretch without handling input",
+              [&](const Forma &f) { return QString::number(f.espera, 'f', 3) + QStringLiteral(" s"); });
+        linha("peak memory of the run's process (VmHWM)", [&](const Forma &f) { return QString::number(f.picoMb, 'f', 0) + QStringLiteral(" MB"); });
+        linha("statements of the expense part", [&](const Forma &f) { return QString::number(f.despesaInstrucoes); });
+        std::printf("\n| statements of the expense part on the demo: from memory / per ficha | %lld / %lld |",
+                    demoMemoria.instrucoes, demoPorFicha.instrucoes);
+        if (!linhaReferencia.isEmpty())
+            std::printf("\n| before, statements per ficha | %s |", qPrintable(linhaReferencia));
+        std::printf("\n\nslowest statements of the realistic run's own floor:\n");
+        for (const QString &l : std::as_const(formas.at(1).lentas))
+            std::printf("  %s\n", qPrintable(l));
     } catch (const SiopeError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

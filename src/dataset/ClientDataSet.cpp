@@ -351,13 +351,14 @@ void ClientDataSet::setValue(int field, const QVariant &value)
     m_buffer[field] = m_fields.at(field).convert(value);
 }
 
-QVariant ClientDataSet::originalValue(int record, int field) const
+const QVariant &ClientDataSet::originalValue(int record, int field) const
 {
+    static const QVariant null;
     const Record &r = m_records.at(record);
     if (r.status == RowStatus::Modified)
         return r.original.at(field);
     if (r.status == RowStatus::Inserted)
-        return {};
+        return null;
     return r.values.at(field);
 }
 

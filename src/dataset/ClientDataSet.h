@@ -99,8 +99,8 @@ public:
     int changeCount() const { return m_changeCount; }  // rows changed or inserted since the last merge
     QList<int> changedRecords() const;                 // in record order
     RowStatus recordStatus(int record) const { return m_records.at(record).status; }
-    QVariant recordValue(int record, int field) const { return m_records.at(record).values.at(field); }
-    QVariant originalValue(int record, int field) const;  // before the pending change
+    const QVariant &recordValue(int record, int field) const { return m_records.at(record).values.at(field); }
+    const QVariant &originalValue(int record, int field) const;  // before the pending change
     void mergeChangeLog();                                 // everything pending becomes the original
     void mergeRecords(const QList<int> &records);          // only these records
     void cancelUpdates();                                  // back to the originals; inserted rows go away

@@ -2,6 +2,7 @@
 
 #include "dataset/MensagemBanco.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "base/Errors.h"
 
 #include <QRegularExpression>
@@ -93,6 +94,7 @@ SqlProvider::SqlProvider(const QSqlDatabase &database) : m_database(database) {}
 
 void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const QVariantMap &parameters) const
 {
+    observaInstrucao(m_database, statement, parameters);
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
@@ -161,7 +163,7 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
 {
     dataSet.postIfEditing();
     m_accepted.clear();
-    const QList<int> changed = dataSet.changedRecords();
+    QList<int> changed = dataSet.changedRecords();
     // An inserted row needs no key: only a row to update must be found by one.
     const bool updates = std::any_of(changed.cbegin(), changed.cend(), [&](int record) {
         return dataSet.recordStatus(record) != ClientDataSet::RowStatus::Inserted;
@@ -204,9 +206,33 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
 
     int refused = 0;
     std::vector<int> cancelled;
+    if (m_applyInKeyOrder) {
+        auto keyOf = [&](int record, int field) {
+            return dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted ? dataSet.recordValue(record, field)
+                                                                                     : dataSet.originalValue(record, field);
+        };
+        std::stable_sort(changed.begin(), changed.end(), [&](int left, int right) {
+            for (int field : keys) {
+                const QPartialOrdering order = QVariant::compare(keyOf(left, field), keyOf(right, field));
+                if (order == QPartialOrdering::Less)
+                    return true;
+                if (order == QPartialOrdering::Greater)
+                    return false;
+            }
+            return false;
+        });
+    }
+    // Names quoted once: a large save builds the same statement for every row.
+    const QString table = sqlName(m_updateTable);
+    std::vector<QString> names;
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        names.push_back(sqlName(dataSet.fieldDef(i).name));
+
+    QString sql;
+    QVariantList values;
     for (int record : changed) {
-        QString sql;
-        QVariantList values;
+        sql.clear();
+        values.clear();
         if (dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted) {
             QStringList columns;
             std::vector<int> written = keys;
@@ -215,42 +241,46 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
                     written.push_back(field);
             }
             for (int field : written) {
-                const QVariant value = dataSet.recordValue(record, field);
+                const QVariant &value = dataSet.recordValue(record, field);
                 if (value.isNull())
                     continue;
-                columns.append(sqlName(dataSet.fieldDef(field).name));
+                columns.append(names[field]);
                 values.append(value);
             }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(sqlName(m_updateTable), columns.join(QStringLiteral(", ")),
+                      .arg(table, columns.join(QStringLiteral(", ")),
                            QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         } else {
-            QStringList assignments;
+            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
+            bool assigned = false;
             for (int field : updatable) {
-                const QVariant now = dataSet.recordValue(record, field);
-                const QVariant before = dataSet.originalValue(record, field);
-                if (now == before)
+                const QVariant &now = dataSet.recordValue(record, field);
+                if (now == dataSet.originalValue(record, field))
                     continue;
-                assignments.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" = ?"));
+                if (assigned)
+                    sql += QStringLiteral(", ");
+                sql += names[field] + QStringLiteral(" = ?");
                 values.append(now);
+                assigned = true;
             }
-            if (assignments.isEmpty()) {
+            if (!assigned) {
                 m_accepted.append(record);
                 continue;
             }
-            QStringList conditions;
+            sql += QStringLiteral(" WHERE ");
+            bool first = true;
             for (int field : keys) {
-                const QVariant key = dataSet.originalValue(record, field);
+                if (!first)
+                    sql += QStringLiteral(" AND ");
+                first = false;
+                const QVariant &key = dataSet.originalValue(record, field);
                 if (key.isNull()) {
-                    conditions.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" IS NULL"));
+                    sql += names[field] + QStringLiteral(" IS NULL");
                 } else {
-                    conditions.append(sqlName(dataSet.fieldDef(field).name) + QStringLiteral(" = ?"));
+                    sql += names[field] + QStringLiteral(" = ?");
                     values.append(key);
                 }
             }
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(sqlName(m_updateTable), assignments.join(QStringLiteral(", ")),
-                           conditions.join(QStringLiteral(" AND ")));
         }
 
         Statement &statement = statementFor(sql);

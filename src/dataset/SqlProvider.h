@@ -68,6 +68,12 @@ public:
     // Fields an UPDATE may set; empty means every field that is not a key.
     void setUpdatableFields(const QStringList &fields) { m_updatableFields = fields; }
     void setReconcileHandler(ReconcileHandler handler) { m_reconcile = std::move(handler); }
+    // Sends the changed rows in the order of their keys (an inserted row by its new key)
+    // rather than in record order, so that rows stored near each other are written one
+    // after another: a large save in another order reads the table's pages again and
+    // again once the table outgrows the database's page cache. The reconcile handler
+    // then meets refused rows in key order too.
+    void setApplyInKeyOrder(bool inKeyOrder) { m_applyInKeyOrder = inKeyOrder; }
     // Posts an edit in progress, sends every pending change and returns the number of refused rows.
     int applyUpdates(ClientDataSet &dataSet);
     // Records the database accepted in the last applyUpdates(), for a caller that merges only those.
@@ -82,5 +88,6 @@ private:
     QStringList m_keyFields;
     QStringList m_updatableFields;
     ReconcileHandler m_reconcile;
+    bool m_applyInKeyOrder = false;
     QList<int> m_accepted;
 };

@@ -11,6 +11,7 @@
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoDespesa.h"
 #include "generation/PlanilhasDespesa.h"
+#include "generation/MovimentoDespesa.h"
 #include "generation/VerificacoesGeracao.h"
 
 #include <QCoreApplication>
@@ -206,6 +207,12 @@ void GeracaoAnual::fimDaExecucao()
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
     }
+    // Reads started for a run that stopped early end before the run does, so that the
+    // run's window and connections outlive them.
+    if (m_movimento) {
+        m_movimento->esperaLeituras();
+        m_movimento.reset();
+    }
     m_emExecucao = false;
     m_ui.atualizaTela();
     Q_EMIT mudou();
@@ -286,8 +293,16 @@ void GeracaoAnual::executa()
     salvaSettings();
     leExercicio();
 
+    m_movimento.reset();
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
+    // The expense sources take the longest reads of the run: they go on beside the
+    // revenue part, on connections of their own. Not beside the checks: the expense
+    // check's DESPESA_NIVEL may read the movement ficha by ficha, and the scans of the
+    // sources would take the database's page cache from it (measured: the checks
+    // took three to four times as long).
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+        movimento().antecipa();
 
     carregaListaCodigos(kListaReceitas);
 
@@ -332,6 +347,13 @@ void GeracaoAnual::executa()
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
                          QStringLiteral("Atenção"), Dialogs::Icon::Information);
+}
+
+MovimentoDespesa &GeracaoAnual::movimento()
+{
+    if (!m_movimento)
+        m_movimento = std::make_unique<MovimentoDespesa>(m_dm);
+    return *m_movimento;
 }
 
 void GeracaoAnual::salvaSettings()

@@ -12,6 +12,7 @@
 
 class ArquivoSiope;
 struct ArquivoProprio;
+class MovimentoDespesa;
 class Tdm;
 
 // What a generation run needs of its window: the texts and boxes the user set,
@@ -105,6 +106,9 @@ public:
     // The code list file of the location "TD" into QrAux1; stops the run when it is missing.
     void carregaListaCodigos(const QString &fileName);
     const QString &listaDespesa() const { return m_listaDespesa; }
+    // The expense sources of the reported exercise, read once per run: started with the
+    // checks when the run begins with "Exportar Despesas" ticked, else when first needed.
+    MovimentoDespesa &movimento();
     // The entity of the run: nullopt for all entities.
     std::optional<qint64> empresaDaExecucao() const;
 
@@ -160,6 +164,7 @@ private:
     QString m_anoN1;
     QString m_listaDespesa;
     std::unique_ptr<ArquivoSiope> m_saida;
+    std::unique_ptr<MovimentoDespesa> m_movimento;
 };
 
 // The entity box as an entity code: nullopt when it holds only blanks (all

@@ -242,6 +242,8 @@ void GeracaoDespesa::chama(const std::function<void(const QString &EMPRESA)> &ch
     // Read before every call: a change made during the run applies to the calls that follow.
     chamada(m_run.ui().empresa());
     m_run.stepParte();
+    // Between calls too, so that a long block does not keep the window from input.
+    m_run.ui().processaMensagens();
 }
 
 void GeracaoDespesa::terminaBloco(const QString &titulo)

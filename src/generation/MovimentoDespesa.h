@@ -4,9 +4,13 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class LeituraParalela;
+class QSqlDatabase;
 class Tdm;
 
 // Firebird compares texts as if the shorter one were padded with blanks: two texts
@@ -14,14 +18,29 @@ class Tdm;
 QString semBrancosFinais(QString texto);
 
 // What the year-N statements and the value statements of the expense sheets read in
-// the reported exercise, read once per run, each part when it is first asked for:
-// the fichas with their categories, appropriations and dated appropriation changes;
-// every commitment; the dated liquidations of the year and the dated payments summed
-// per ficha and commitment. Amounts of the movement are kept in whole cents.
+// the reported exercise, read once per run: the fichas with their categories,
+// appropriations and dated appropriation changes; every commitment; the dated
+// liquidations of the year and the dated payments summed per ficha and commitment.
+// Amounts of the movement are kept in whole cents.
+//
+// Each source is read on a connection and a thread of its own (LeituraParalela): the
+// window goes on handling input, and the sources are read side by side. A run starts
+// them once its checks have passed (antecipa()), and they go on beside its revenue
+// part; an answer waits for its source, and a source that was not started is read
+// when first asked for. A source that failed throws its error when it is asked for,
+// so a run that stops before then never sees it.
 class MovimentoDespesa
 {
 public:
     explicit MovimentoDespesa(Tdm &dm);
+    ~MovimentoDespesa();  // waits for the reads still going on
+
+    // The year pasted into LIQUIDADA's dates: the configuration's "ano", read afresh.
+    static QString anoDasLiquidacoes();
+    // Starts reading every source, the liquidations of anoDasLiquidacoes().
+    void antecipa();
+    // Waits, handling input, for the reads still going on, whatever their outcome.
+    void esperaLeituras();
 
     // A row of DESDIS with its category. Columns the statements compare with "=" or
     // IN come without trailing blanks ("Igual"); the others come as stored.
@@ -87,18 +106,31 @@ private:
         bool tipoForaDoRD = false;  // NOT C.TPEM = 'RD'
     };
 
-    void leEmpenhos();
-    // "C.PKEMPA NOT IN (SELECT PKEMP FROM DESPES WHERE DESPES.TPEM='RD')"
-    bool origemForaDoRD(const Empenho &c) const;
-    const Empenho *empenho(const QVariant &pkemp) const;
-    void soma(Grupos &grupos, qint64 ficha, const Empenho &c, qint64 centavos, bool semRD) const;
+    // The commitments read by one thread, for the others once complete.
+    struct Empenhos
+    {
+        QHash<qint64, Empenho> porPkemp;
+        QSet<qint64> rd;  // PKEMP of the commitments of type RD
+        Empenhados datados;
+    };
+
+    QSqlDatabase conexao();
+    void iniciaFichas();
+    void iniciaEmpenhos();
+    void iniciaLiquidacoes(const QString &ano);
+    void iniciaPagamentos();
+    const Empenhos &leEmpenhos();
 
     Tdm &m_dm;
     std::optional<Fichas> m_fichas;
-    bool m_empenhosLidos = false;
-    QHash<qint64, Empenho> m_empenhos;  // by PKEMP
-    QSet<qint64> m_rd;                  // PKEMP of the commitments of type RD
-    Empenhados m_empenhados;
+    std::optional<Empenhos> m_empenhos;
+    // Ready when the commitments' read has ended, well or not.
+    std::shared_future<void> m_empenhosLidos;
     std::optional<Grupos> m_liquidacoes;
+    QString m_anoLiquidacoes;
     std::optional<Grupos> m_pagamentos;
+    std::unique_ptr<LeituraParalela> m_leituraFichas;
+    std::unique_ptr<LeituraParalela> m_leituraEmpenhos;
+    std::unique_ptr<LeituraParalela> m_leituraLiquidacoes;
+    std::unique_ptr<LeituraParalela> m_leituraPagamentos;
 };

@@ -118,7 +118,7 @@ PlanilhasDespesa::PlanilhasDespesa(GeracaoAnual &run) : m_run(run)
     if (run.modoValores() == ModoValores::PorFicha)
         m_valores = std::make_unique<ValoresDespesa>(run.dm());
     else
-        m_valores = std::make_unique<ValoresDespesaMemoria>(run.dm());
+        m_valores = std::make_unique<ValoresDespesaMemoria>(run.dm(), run.movimento());
 }
 
 PlanilhasDespesa::~PlanilhasDespesa() = default;

@@ -209,11 +209,16 @@ void TfrmGerarAnual::atualizaTela()
         repaint();
         m_ultimaPintura.restart();
     }
+    // A part's rows are many: the window takes its input every tenth of a second
+    // meanwhile, so that it never seems to hang.
+    if (m_ultimaEntrada.isValid() && m_ultimaEntrada.elapsed() > 100)
+        processaMensagens();
 }
 
 void TfrmGerarAnual::processaMensagens()
 {
     QCoreApplication::processEvents();
+    m_ultimaEntrada.restart();
 }
 
 void TfrmGerarAnual::mostraAguarde()

@@ -64,4 +64,5 @@ private:
     GeracaoAnual m_geracao;
     std::unique_ptr<TfrmAguardeVista> m_aguarde;
     QElapsedTimer m_ultimaPintura;
+    QElapsedTimer m_ultimaEntrada;  // since the window last took its input
 };

@@ -1,6 +1,7 @@
 #include "generation/ValoresDespesa.h"
 
 #include "dataset/MensagemBanco.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "dataset/SqlProvider.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
@@ -100,6 +101,7 @@ void contaInstrucaoDespesa()
 
 QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement)
 {
+    observaInstrucao(db, statement);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     ++g_instrucoes;

@@ -141,7 +141,8 @@ int comparaLinhas(const Linha &l, const Linha &r)
 }
 }
 
-ValoresDespesaMemoria::ValoresDespesaMemoria(Tdm &dm) : m_consulta(dm), m_movimento(dm)
+ValoresDespesaMemoria::ValoresDespesaMemoria(Tdm &dm, MovimentoDespesa &movimento)
+    : m_consulta(dm), m_movimento(movimento)
 {
 }
 
@@ -290,7 +291,7 @@ ValoresFicha ValoresDespesaMemoria::valores(const QString &EMPRESA, const QStrin
     if (!m_semRD) {
         // In the order the liquidated value reads them; the execution mode may write
         // the default row of PARAMORC.
-        m_ano = dobraAspas(leChaveZedo(QStringLiteral("ano")));
+        m_ano = MovimentoDespesa::anoDasLiquidacoes();
         const bool exclusaoRD = m_consulta.exclusaoRD();
         m_semRD = m_consulta.porModalidade() && exclusaoRD;
     }

@@ -26,7 +26,8 @@ class Tdm;
 class ValoresDespesaMemoria : public FonteValoresDespesa
 {
 public:
-    explicit ValoresDespesaMemoria(Tdm &dm);
+    // movimento: the run's sources of the reported exercise, maybe already being read.
+    ValoresDespesaMemoria(Tdm &dm, MovimentoDespesa &movimento);
     ~ValoresDespesaMemoria() override;
 
     void novaChamada() override {}
@@ -47,7 +48,7 @@ private:
                 const CondicaoValor &condicao, const std::optional<qint64> &empresa);
 
     ValoresDespesa m_consulta;  // lists, PARAMEDU and execution mode, kept for the whole run
-    MovimentoDespesa m_movimento;
+    MovimentoDespesa &m_movimento;
     QHash<QString, QString> m_listasAtu;
     QHash<QString, QString> m_listasSeg;
     QHash<QString, QSet<QString>> m_elementos;

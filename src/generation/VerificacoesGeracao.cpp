@@ -3,6 +3,8 @@
 #include "dataset/MensagemBanco.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "dataset/ObservadorInstrucoes.h"
+#include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 
 #include <QSqlError>
@@ -62,12 +64,21 @@ const Contagem kContagens[] = {
 bool VerificacoesGeracao::executa()
 {
     for (const Contagem &c : kContagens) {
+        // The exercise's connection is made here, where a missing database is told.
         QSqlDatabase db = c.exercicio == Exercicio::Atual ? m_dm.Conexao.database() : m_dm.ConexaoSeg.database();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QString::fromUtf8(c.statement)))
-            throw SiopeError(mensagemDoBanco(q.lastError()));
-        const qint64 total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
+        const QString statement = QString::fromUtf8(c.statement);
+        observaInstrucao(db, statement);
+        // A count may take seconds (DESPESA_NIVEL sums the whole exercise): it runs on a
+        // connection of its own while the window goes on handling input.
+        qint64 total = 0;
+        LeituraParalela contagem(db, [&](QSqlDatabase &conexao) {
+            QSqlQuery q(conexao);
+            q.setForwardOnly(true);
+            if (!q.exec(statement))
+                throw SiopeError(mensagemDoBanco(q.lastError()));
+            total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
+        });
+        contagem.espera();
         if (total > 0) {
             dialogs().messageDlg(QString::fromUtf8(c.message), Dialogs::DlgType::Warning, Dialogs::Ok);
             if (c.statement == kContaFuncao365 && m_abreFuncao365)

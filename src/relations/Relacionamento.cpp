@@ -169,6 +169,7 @@ SqlProvider Relacionamento::provedor(TipoRelacao tipo, Exercicio exercicio)
         break;
     }
     provider.setUpdatableFields({kContaSiope});
+    provider.setApplyInKeyOrder(true);
     return provider;
 }
 

@@ -270,6 +270,40 @@ private Q_SLOTS:
         QCOMPARE(dbValue("SELECT NOMRE FROM RECTAB WHERE CODRE = '1113'").toString(), QString("Taxas"));
     }
 
+    // Rows changed in the grid's order reach the database in the order of their keys
+    // when asked: a trigger numbers the updates as they arrive.
+    void applyInKeyOrder_data()
+    {
+        QTest::addColumn<bool>("inKeyOrder");
+        QTest::addColumn<QStringList>("arrival");
+        QTest::newRow("record order") << false << QStringList{"4", "3", "1"};
+        QTest::newRow("key order") << true << QStringList{"1", "3", "4"};
+    }
+
+    void applyInKeyOrder()
+    {
+        QFETCH(bool, inKeyOrder);
+        QFETCH(QStringList, arrival);
+        exec("CREATE TABLE CHEGADA (N INTEGER, FICHA INTEGER)");
+        exec("CREATE SEQUENCE GEN_CHEGADA");
+        exec("CREATE TRIGGER TAU_RECDIS FOR RECDIS AFTER UPDATE AS BEGIN "
+             "INSERT INTO CHEGADA VALUES (NEXT VALUE FOR GEN_CHEGADA, NEW.FICHA); END");
+        ClientDataSet ds;
+        SqlProvider provider = revenueProvider(m_db);
+        provider.setApplyInKeyOrder(inKeyOrder);
+        provider.open(ds, "SELECT FICHA, CODRE, CONTA_SIOPE FROM RECDIS ORDER BY FICHA DESC");
+        for (int ficha : {3, 1, 4})
+            setCode(ds, ficha, "4111");
+        QCOMPARE(provider.applyUpdates(ds), 0);
+        QStringList chegada;
+        QSqlQuery query(m_db);
+        QVERIFY(query.exec("SELECT FICHA FROM CHEGADA ORDER BY N"));
+        while (query.next())
+            chegada << query.value(0).toString();
+        QCOMPARE(chegada, arrival);
+        QCOMPARE(codesInDatabase(), QStringList({"1=4111", "2=411", "3=4111", "4=4111"}));
+    }
+
     void compositeKeyAndVanishedRow()
     {
         ClientDataSet ds;

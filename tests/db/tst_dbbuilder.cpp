@@ -403,17 +403,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("inicio");
         QTest::addColumn<QString>("fim");
-        QTest::newRow("whole year") << "01.01.2015" << "31.12.2015";
-        QTest::newRow("first half") << "01.01.2015" << "30.06.2015";
-        QTest::newRow("one month") << "01.04.2015" << "30.04.2015";
-        QTest::newRow("next year") << "01.01.2016" << "31.12.2016";
-        QTest::newRow("empty range") << "31.12.2015" << "01.01.2015";
+        QTest::addColumn<bool>("plain");  // the realistic form's procedure, summing ficha by ficha
+        for (const bool plain : {false, true}) {
+            const char *forma = plain ? "plain, " : "";
+            QTest::addRow("%swhole year", forma) << "01.01.2015" << "31.12.2015" << plain;
+            QTest::addRow("%sfirst half", forma) << "01.01.2015" << "30.06.2015" << plain;
+            QTest::addRow("%sone month", forma) << "01.04.2015" << "30.04.2015" << plain;
+            QTest::addRow("%snext year", forma) << "01.01.2016" << "31.12.2016" << plain;
+            QTest::addRow("%sempty range", forma) << "31.12.2015" << "01.01.2015" << plain;
+        }
     }
 
     void despesaNivelAgreesWithFichaByFicha()
     {
         QFETCH(QString, inicio);
         QFETCH(QString, fim);
+        QFETCH(bool, plain);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         BuildOptions o;
@@ -421,6 +426,8 @@ private Q_SLOTS:
         o.withFollowing = false;
         const BuiltExercise built = buildExercise(o);
         DatabaseConnection c(built.currentDb);
+        if (plain)
+            runSqlScript(c.db(), QString::fromUtf8(builderResource(QStringLiteral("despesa_nivel_plain.sql"))), 2015);
         c.exec(QStringLiteral("INSERT INTO DESPES (PKEMP, PKEMPA, FICHA, TPEM, VADEM, DATAE) "
                               "VALUES (990001, 990001, 101, 'OR', 700.00, '2014-12-30')"));
         c.exec(QStringLiteral("INSERT INTO DESPES (PKEMP, PKEMPA, FICHA, TPEM, VADEM, DATAE) "
@@ -681,13 +688,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(minimalLarge));
     }
 
-    // The bulk data of the benchmarks: sizes, completeness and repeatability.
+    // The bulk data of the benchmarks: sizes, completeness and repeatability, in the
+    // fixture's form and in the realistic one, whose movement is the same rows in date order.
+    void largeMunicipality_data()
+    {
+        QTest::addColumn<bool>("realistic");
+        QTest::newRow("large") << false;
+        QTest::newRow("realistic") << true;
+    }
+
     void largeMunicipality()
     {
+        QFETCH(bool, realistic);
         QTemporaryDir dir;
         BuildOptions o;
         o.folder = dir.path();
-        o.large = true;
+        o.large = !realistic;
+        o.realistic = realistic;
         const BuiltExercise b = buildExercise(o);
         DatabaseConnection c(b.currentDb);
         QCOMPARE(text(c, QStringLiteral("SELECT (SELECT COUNT(*) FROM RECDIS) || ' ' || (SELECT COUNT(*) FROM DESDIS) "
@@ -696,12 +713,34 @@ private Q_SLOTS:
                  QStringLiteral("2022 5037 200041 400042 400042"));
         // The fixed seed gives the same amounts at every build.
         QCOMPARE(text(c, QStringLiteral("SELECT CAST(SUM(VADEM) AS VARCHAR(30)) FROM DESPES")), QStringLiteral("2002950736.80"));
+        QCOMPARE(text(c, QStringLiteral("SELECT CAST(SUM(VALOR) AS VARCHAR(30)) || ' ' || COUNT(DISTINCT PKEMP) "
+                                        "FROM DESLIQ WHERE PKEMP > 1000000")),
+                 QStringLiteral("1995111236.80 200000"));
+        QCOMPARE(text(c, QStringLiteral("SELECT CAST(SUM(VALOR) AS VARCHAR(30)) FROM DESPAG WHERE PKEMP > 1000000")),
+                 QStringLiteral("1945680993.66"));
         QCOMPARE(text(c, QStringLiteral("SELECT COUNT(*) FROM DESDIS WHERE FUNCAO = '12' AND CONTA_SIOPE IS NULL "
                                         "AND FICHA > 20000")),
+                 QStringLiteral("0"));
+        // Stored in date order: the later of two rows never has an earlier date.
+        const QString foraDeOrdem = QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT %3 AS DATA, LAG(%3) OVER (ORDER BY %2) AS ANTERIOR FROM %1 "
+            "WHERE PKEMP > 1000000) WHERE DATA < ANTERIOR");
+        for (const auto &[tabela, chave, data] : {std::tuple{"DESPES", "PKEMP", "DATAE"}, std::tuple{"DESLIQ", "ID", "DATAL"},
+                                                  std::tuple{"DESPAG", "ID", "DTPAG"}}) {
+            const int linhas = text(c, foraDeOrdem.arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(data))).toInt();
+            QVERIFY2(realistic ? linhas == 0 : linhas > 1000, tabela);
+        }
+        QCOMPARE(text(c, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING 'ESTAGIO'")),
                  QStringLiteral("0"));
         DatabaseConnection next(b.followingDb);
         QCOMPARE(text(next, QStringLiteral("SELECT COUNT(*) FROM DESORC WHERE FICHA > 20000")), QStringLiteral("5000"));
         QCOMPARE(text(next, QStringLiteral("SELECT COUNT(*) FROM DESPES")), QStringLiteral("0"));
+        // The realistic form's DESPESA_NIVEL sums ficha by ficha, in both exercises.
+        for (DatabaseConnection *banco : {&c, &next}) {
+            const QString fonte = text(*banco, QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                                                              "WHERE RDB$PROCEDURE_NAME = 'DESPESA_NIVEL'"));
+            QCOMPARE(fonte.contains(QLatin1String("WHERE E.FICHA = :FICHA")), realistic);
+        }
     }
 };
 

@@ -290,6 +290,37 @@ MunicipioAleatorio municipioAleatorio(quint32 semente, int ano, const Cenario &c
                        << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (%1, 1100.00)").arg(c.ficha);
         }
     }
+    // Sheet 189 also meets, beside RD commitments, a commitment without an origin (the
+    // RD condition's NOT IN fails it) and one of type RD whose origin is not of type RD
+    // (its own type leaves it out), each liquidated and paid.
+    const QString fichaRD = insereCanto.arg(907).arg(QStringLiteral("362"), QStringLiteral("3.3.90.39.00"),
+                                                     QStringLiteral("EF"), QStringLiteral("101"),
+                                                     QStringLiteral("0001"), QStringLiteral("'33390390000'"));
+    m.atual << fichaRD << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (907, 1000.00)");
+    m.seguinte << fichaRD << QStringLiteral("INSERT INTO DESORC (FICHA, DOTAC) VALUES (907, 1100.00)");
+    const struct
+    {
+        int pkemp;
+        const char *tipo;
+        const char *origem;
+    } empenhosRD[] = {{907001, "RD", "907001"}, {907002, "OR", "NULL"}, {907003, "RD", "900902"}};
+    for (const auto &e : empenhosRD) {
+        m.atual << QStringLiteral("INSERT INTO DESPES (PKEMP, FICHA, TPEM, VADEM, DATAE) VALUES (%1, 907, '%2', "
+                                  "%3, '%4-06-06')")
+                       .arg(e.pkemp)
+                       .arg(QLatin1String(e.tipo), Sorteio::emReais(100000 + e.pkemp % 10))
+                       .arg(ano)
+                << QStringLiteral("UPDATE DESPES SET PKEMPA = %1 WHERE PKEMP = %2").arg(QLatin1String(e.origem)).arg(e.pkemp)
+                << QStringLiteral("INSERT INTO DESLIQ (PKEMP, VALOR, DATAL) VALUES (%1, %2, '%3-07-07')")
+                       .arg(e.pkemp)
+                       .arg(Sorteio::emReais(1000 * (e.pkemp % 10)))
+                       .arg(ano)
+                << QStringLiteral("INSERT INTO DESPAG (PKEMP, VALOR, DTPAG) VALUES (%1, %2, '%3-08-08')")
+                       .arg(e.pkemp)
+                       .arg(Sorteio::emReais(100 * (e.pkemp % 10)))
+                       .arg(ano);
+    }
+
     for (QStringList *exercicio : {&m.atual, &m.seguinte})
         *exercicio << QStringLiteral("INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, EXTRA, VINGRUPO, VINCODIGO, "
                                      "CONTA_SIOPE, VLPREV) VALUES (910, '1721.35.02.00', 3, 'N', '202', '01 ', "

@@ -7,7 +7,8 @@
 // and with different sums, some on either side of 2^32 cents, with and without
 // CFPRO), codes and links that differ only by a trailing blank, funding links with
 // Null parts, commitments of type RD and their reinforcements, commitments without
-// an origin, sometimes no RD commitment at all, undated and reversed movement,
+// an origin beside RD commitments, RD commitments whose origin is not of type RD,
+// sometimes no RD commitment at all, undated and reversed movement,
 // appropriations with links of their own, revenue fichas that change the link lists,
 // and the settings of the case. Every ficha that the checks before a run look at is
 // related and classified, so that the run goes through.

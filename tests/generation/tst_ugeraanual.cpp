@@ -109,10 +109,21 @@ private Q_SLOTS:
         QVERIFY(w.form()->lblStatus->text().isEmpty());
     }
 
-    // "Sair" and "GERAR SIOPE" pressed while a run handles its messages must not
-    // take its window away; once the run ends they work again.
+    // "Sair" and "GERAR SIOPE" pressed while a run handles its messages (the first
+    // comes while it waits for its first check) must not take its window away, and
+    // "Gerar Arquivos" stays off: a press starts no second run. Once the run ends they
+    // work again. With "Exportar Despesas" ticked the run also waits for the expense
+    // sources, read on connections of their own.
+    void comandosDoQuadroEsperamOFimDaExecucao_data()
+    {
+        QTest::addColumn<bool>("despesas");
+        QTest::newRow("receitas") << false;
+        QTest::newRow("receitas e despesas") << true;
+    }
+
     void comandosDoQuadroEsperamOFimDaExecucao()
     {
+        QFETCH(bool, despesas);
         ScriptedDialogs dialogs;
         dialogs.answers << Dialogs::No;
         Tdm tdm;
@@ -125,16 +136,23 @@ private Q_SLOTS:
         QPointer<TfrmGerarAnual> geracao = qobject_cast<TfrmGerarAnual *>(area->subWindowList().first()->widget());
         QVERIFY(geracao);
         geracao->form()->edCaminho->setText(m_demo->dir.path() + QStringLiteral("/SIOPE.csv"));
-        geracao->form()->chDespesas->setChecked(false);
+        geracao->form()->chDespesas->setChecked(despesas);
 
         bool tentou = false;
+        bool botaoDesligado = false;
         QTimer::singleShot(0, &principal, [&] {
             tentou = geracao && geracao->geracao().emExecucao();
+            botaoDesligado = geracao && !geracao->form()->btnGeraArq->isEnabled();
             principal.SpeedButton1Click();
             principal.spGeraClick();
+            if (geracao)
+                geracao->form()->btnGeraArq->click();
         });
         geracao->btnGeraArqClick();
         QVERIFY(tentou);
+        QVERIFY(botaoDesligado);
+        QCOMPARE(dialogs.texts().count(QStringLiteral("Arquivos Gerados Com Sucesso!")), 1);
+        QVERIFY(geracao->form()->btnGeraArq->isEnabled());
         QVERIFY(!geracao.isNull());
         QCOMPARE(area->subWindowList().size(), 1);
         QVERIFY(!AppControl::endRequested());

@@ -1,0 +1,56 @@
+-- DESPESA_NIVEL as a suite would write it from what the program relies on: the
+-- budgeted fichas of a period with their classification and values, each value
+-- summed ficha by ficha. Replaces the schema's version in the realistic large
+-- municipality, whose procedure the program does not own (see sql/schema.sql).
+
+SET TERM ^ ;
+
+ALTER PROCEDURE DESPESA_NIVEL (DATAINI DATE, DATAFIM DATE)
+RETURNS (
+    FICHA           INTEGER,
+    EMPRESA         INTEGER,
+    FUNCAO          VARCHAR(2),
+    SUBFUNCAO       VARCHAR(3),
+    PROGRAMA        VARCHAR(4),
+    PROJATIV        VARCHAR(5),
+    CFPRO           VARCHAR(30),
+    CATEC           VARCHAR(12),
+    TIPO            CHAR(2),
+    DOTACAO_INICIAL NUMERIC(15,2),
+    ALTERACOES      NUMERIC(15,2),
+    DOTACAO_ATUAL   NUMERIC(15,2),
+    EMPENHADO       NUMERIC(15,2),
+    LIQUIDADO       NUMERIC(15,2),
+    PAGO            NUMERIC(15,2))
+AS
+BEGIN
+    FOR SELECT D.FICHA, D.EMPRESA, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, D.PROJATIV,
+               D.CFPRO, D.CATEC, D.TIPO, SUM(O.DOTAC)
+          FROM DESDIS D
+          INNER JOIN DESORC O ON O.FICHA = D.FICHA
+         GROUP BY D.FICHA, D.EMPRESA, D.FUNCAO, D.SUBFUNCAO, D.PROGRAMA, D.PROJATIV,
+                  D.CFPRO, D.CATEC, D.TIPO
+          INTO :FICHA, :EMPRESA, :FUNCAO, :SUBFUNCAO, :PROGRAMA, :PROJATIV,
+               :CFPRO, :CATEC, :TIPO, :DOTACAO_INICIAL
+    DO
+    BEGIN
+        SELECT COALESCE(SUM(S.VALOR), 0) FROM DESALD S
+         WHERE S.FICHA = :FICHA AND S.DTLAN BETWEEN :DATAINI AND :DATAFIM
+          INTO :ALTERACOES;
+        DOTACAO_ATUAL = DOTACAO_INICIAL - ALTERACOES;
+        SELECT COALESCE(SUM(E.VADEM), 0) FROM DESPES E
+         WHERE E.FICHA = :FICHA AND E.DATAE BETWEEN :DATAINI AND :DATAFIM
+          INTO :EMPENHADO;
+        SELECT COALESCE(SUM(L.VALOR), 0) FROM DESPES E
+         INNER JOIN DESLIQ L ON L.PKEMP = E.PKEMP
+         WHERE E.FICHA = :FICHA AND L.DATAL BETWEEN :DATAINI AND :DATAFIM
+          INTO :LIQUIDADO;
+        SELECT COALESCE(SUM(P.VALOR), 0) FROM DESPES E
+         INNER JOIN DESPAG P ON P.PKEMP = E.PKEMP
+         WHERE E.FICHA = :FICHA AND P.DTPAG BETWEEN :DATAINI AND :DATAFIM
+          INTO :PAGO;
+        SUSPEND;
+    END
+END^
+
+SET TERM ; ^
