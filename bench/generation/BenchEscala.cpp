@@ -74,7 +74,7 @@ const char *const kMotor[] = {
     "SELECT O.FICHA, SUM(O.DOTAC) FROM DESORC O GROUP BY O.FICHA",
     "SELECT S.FICHA, SUM(S.VALOR) FROM DESALD S WHERE EXTRACT(MONTH FROM S.DTLAN) <= 12 GROUP BY S.FICHA",
     "SELECT E.FICHA, L.PKEMP, E.TPEM, SUM(L.VALOR) FROM DESLIQ L INNER JOIN DESPES E ON E.PKEMP = L.PKEMP "
-    "WHERE L.DATAL BETWEEN '%1-01-01' AND '%1-12-31' GROUP BY E.FICHA, L.PKEMP, E.TPEM",
+    "WHERE L.DATAL BETWEEN '{ANO}-01-01' AND '{ANO}-12-31' GROUP BY E.FICHA, L.PKEMP, E.TPEM",
     "SELECT E.FICHA, P.PKEMP, SUM(P.VALOR) FROM DESPAG P INNER JOIN DESPES E ON E.PKEMP = P.PKEMP "
     "WHERE EXTRACT(MONTH FROM P.DTPAG) <= 12 GROUP BY E.FICHA, P.PKEMP",
     "SELECT COUNT(*) FROM DESDIS D WHERE (NOT D.EXTRA = 'S') AND (D.FUNCAO LIKE '12%') AND (D.CONTA_SIOPE IS NULL) "
@@ -328,7 +328,7 @@ int mede(const QString &folder)
 
         double motor = 0;
         for (const char *texto : kMotor)
-            motor += leTudo(conexoes.de(atual), QString::fromUtf8(texto).arg(kAno));
+            motor += leTudo(conexoes.de(atual), QString::fromUtf8(texto).replace(QLatin1String("{ANO}"), QString::number(kAno)));
         std::printf("MOTOR %.3f\n", motor);
     }
     defineDialogs(nullptr);

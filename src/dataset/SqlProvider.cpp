@@ -94,6 +94,16 @@ SqlProvider::SqlProvider(const QSqlDatabase &database) : m_database(database) {}
 
 void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const QVariantMap &parameters) const
 {
+    fill(dataSet, read(statement, parameters));
+}
+
+void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
+{
+    fill(dataSet, read(query));
+}
+
+SqlProvider::Rows SqlProvider::read(const QString &statement, const QVariantMap &parameters) const
+{
     observaInstrucao(m_database, statement, parameters);
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
@@ -101,10 +111,10 @@ void SqlProvider::open(ClientDataSet &dataSet, const QString &statement, const Q
         throw SiopeError(mensagemDoBanco(query.lastError()));
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
-    open(dataSet, query);
+    return read(query);
 }
 
-void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
+SqlProvider::Rows SqlProvider::read(QSqlQuery &query) const
 {
     if (!query.isActive() && !query.exec())
         throw SiopeError(mensagemDoBanco(query.lastError()));
@@ -155,7 +165,12 @@ void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
     if (query.lastError().isValid())
         throw SiopeError(mensagemDoBanco(query.lastError()));
 
-    dataSet.replaceContents(fields, std::move(rows));
+    return {std::move(fields), std::move(rows)};
+}
+
+void SqlProvider::fill(ClientDataSet &dataSet, Rows rows) const
+{
+    dataSet.replaceContents(rows.fields, std::move(rows.values));
     dataSet.setReadOnly(m_readOnly);
 }
 

@@ -62,6 +62,17 @@ public:
     // Reads a query; one that is prepared but not yet run is run first.
     void open(ClientDataSet &dataSet, QSqlQuery &query) const;
 
+    // The two halves of open(), for a statement read on a thread and connection of its
+    // own: read() touches nothing but the provider's connection, fill() the dataset.
+    struct Rows
+    {
+        FieldDefs fields;
+        std::vector<std::vector<QVariant>> values;
+    };
+    Rows read(const QString &statement, const QVariantMap &parameters = {}) const;
+    Rows read(QSqlQuery &query) const;
+    void fill(ClientDataSet &dataSet, Rows rows) const;
+
     // Writing back.
     void setUpdateTable(const QString &table) { m_updateTable = table; }
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }

@@ -7,6 +7,7 @@
 #include "base/DurableFile.h"
 #include "base/Errors.h"
 #include "frame/IniFile.h"
+#include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoDespesa.h"
@@ -455,8 +456,19 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     SqlProvider provider(seguinte ? m_dm.ConexaoSeg.database() : m_dm.Conexao.database());
     provider.setReadOnly(true);
     provider.setFieldDefs(camposFonteReceita(seguinte));
-    provider.open(fonte, comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
-                  {{QStringLiteral("DATAINI"), QDate(y, 1, 1)}, {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}});
+    // RECEITA_NIVEL sums the whole exercise, while the expense sources may be read
+    // beside it: the statement runs on a connection of its own and the window goes on
+    // handling input.
+    SqlProvider::Rows linhasFonte;
+    LeituraParalela leitura(provider.database(), [&](QSqlDatabase &conexao) {
+        SqlProvider propria = provider;
+        propria.setDatabase(conexao);
+        linhasFonte = propria.read(comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
+                                   {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
+                                    {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}});
+    });
+    leitura.espera();
+    provider.fill(fonte, std::move(linhasFonte));
     if (const auto codigo = empresaDaExecucao())
         fonte.setFilter(Filter::intEquals(QStringLiteral("EMPRESA"), *codigo));
     else
