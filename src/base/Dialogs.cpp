@@ -146,18 +146,35 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
     return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
 }
 
+namespace {
+// Qt's own file dialog opens too small for its Portuguese column titles, names and
+// dates: it is given room enough to show them whole.
+QString escolheArquivo(QWidget *parent, const QString &caption, const QString &initialPath, const QString &filter,
+                       QFileDialog::AcceptMode modo, QFileDialog::Options opcoes)
+{
+    QFileDialog dialogo(parent, caption, initialPath, filter);
+    dialogo.setAcceptMode(modo);
+    dialogo.setFileMode(modo == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialogo.setOptions(opcoes);
+    dialogo.resize(dialogo.sizeHint().expandedTo(QSize(820, 500)));
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().constFirst();
+}
+}
+
 QString QtDialogs::saveFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
     const CursorDeEscolha cursor;
     // The suite's save dialogs replace a file without asking.
-    return QFileDialog::getSaveFileName(m_parent, caption, initialPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return escolheArquivo(m_parent, caption, initialPath, filter, QFileDialog::AcceptSave,
+                          QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogs::openFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
     const CursorDeEscolha cursor;
-    return QFileDialog::getOpenFileName(m_parent, caption, initialPath, filter);
+    return escolheArquivo(m_parent, caption, initialPath, filter, QFileDialog::AcceptOpen, {});
 }
 
 CursorDeEscolha::CursorDeEscolha()
