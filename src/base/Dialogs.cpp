@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QThread>
+#include <QTreeView>
 
 QString Dialogs::captionFor(DlgType type)
 {
@@ -157,6 +160,12 @@ QString escolheArquivo(QWidget *parent, const QString &caption, const QString &i
     dialogo.setFileMode(modo == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialogo.setOptions(opcoes);
     dialogo.resize(dialogo.sizeHint().expandedTo(QSize(820, 500)));
+    if (auto *lista = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        for (int coluna = 1; coluna < lista->header()->count(); ++coluna)
+            lista->header()->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+    }
+    if (auto *divisao = dialogo.findChild<QSplitter *>(QStringLiteral("splitter")))
+        divisao->setSizes({140, 680});
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return {};
     return dialogo.selectedFiles().constFirst();
