@@ -19,6 +19,7 @@ struct Injected
 {
     DurableFile::Step step;
     int error;
+    qint64 room;  // a write fails only past this size; negative: every write
 };
 
 QHash<QString, Injected> &injected()
@@ -27,12 +28,14 @@ QHash<QString, Injected> &injected()
     return failures;
 }
 
-int injectedError(const QString &path, DurableFile::Step step)
+int injectedError(const QString &path, DurableFile::Step step, qint64 size = 0)
 {
     if (injected().isEmpty())
         return 0;
     const auto it = injected().constFind(path.section(QLatin1Char('/'), -1));
-    return it != injected().cend() && it->step == step ? it->error : 0;
+    if (it == injected().cend() || it->step != step || (it->room >= 0 && size <= it->room))
+        return 0;
+    return it->error;
 }
 
 QByteArray nativePath(const QString &path)
@@ -121,7 +124,7 @@ void DurableFile::write(QByteArrayView bytes)
 {
     if (m_fd < 0)
         fail(EBADF);
-    if (const int error = injectedError(m_path, Step::Write))
+    if (const int error = injectedError(m_path, Step::Write, m_written + bytes.size()))
         fail(error);
     const char *data = bytes.data();
     qsizetype left = bytes.size();
@@ -191,9 +194,9 @@ void DurableFile::writeFile(const QString &path, QByteArrayView bytes)
     file.commit();
 }
 
-void DurableFile::injectFailure(const QString &fileName, Step step, int error)
+void DurableFile::injectFailure(const QString &fileName, Step step, int error, qint64 room)
 {
-    injected().insert(fileName, {step, error});
+    injected().insert(fileName, {step, error, room});
 }
 
 void DurableFile::clearInjectedFailures()

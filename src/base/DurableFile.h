@@ -42,8 +42,10 @@ public:
 
     // Tests make the disk fail the way a full or broken one does: the step of every
     // later write of a file with that name (no folder) fails with the error number.
+    // With room, a write fails only once the file would grow past room bytes: a disk
+    // with room for a small file but not for a larger one.
     enum class Step { Open, Write, Sync, Rename };
-    static void injectFailure(const QString &fileName, Step step, int error);
+    static void injectFailure(const QString &fileName, Step step, int error, qint64 room = -1);
     static void clearInjectedFailures();
 
 private:

@@ -62,7 +62,8 @@ void TFrmPesquisaEmpresa::showEvent(QShowEvent *event)
 void TFrmPesquisaEmpresa::FormShow()
 {
     runCommand([this] {
-        SqlProvider provider(m_dm.Conexao.database());
+        // A connection broken since its last use (a server restart) is opened again first.
+        SqlProvider provider(m_dm.conexaoViva(m_dm.Conexao));
         provider.setReadOnly(true);
         provider.open(cdsLocEmpresa, QString::fromUtf8(kLocEmpresa));
         cdsLocEmpresa.first();

@@ -42,10 +42,11 @@ void ArquivoRelacionamento::exporta()
     if (!arquivo.toUpper().contains(QLatin1String(".XML")))
         arquivo += QStringLiteral(".xml");
 
+    // The file is written once, whole: a first save of the empty packet would replace
+    // a file already there before it is known that the whole one fits on the disk.
     ClientDataSet &dados = m_rel.cdsDADOS;
     dados.clearFilter();
     dados.setFields(campos());
-    XmlPacket::save(dados, arquivo);
 
     ClientDataSet &origem = m_rel.gradeAtiva();
     const int colunaCodigo = origem.field(kContaSiope);

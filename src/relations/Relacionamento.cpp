@@ -221,7 +221,8 @@ bool Relacionamento::FormShow()
 
 bool Relacionamento::RzPageControlChanging(int NewIndex)
 {
-    verificaPendentes();
+    if (!verificaPendentes())
+        return false;
     Aguarde aguarde(m_ui);
     return runCommand([this, NewIndex] {
         const Exercicio nova = NewIndex == 0 ? Exercicio::Atual : Exercicio::Seguinte;
@@ -231,16 +232,18 @@ bool Relacionamento::RzPageControlChanging(int NewIndex)
     });
 }
 
-void Relacionamento::verificaPendentes()
+bool Relacionamento::verificaPendentes()
 {
     PENDENTES = gradeAtiva().changeCount() > 0;
-    if (PENDENTES && dialogs().askYesNo(kDadosSemGravar, kAtencao) == Dialogs::Yes)
-        btnOKClick();
+    if (!PENDENTES || dialogs().askYesNo(kDadosSemGravar, kAtencao) != Dialogs::Yes)
+        return true;
+    btnOKClick();
+    return gradeAtiva().changeCount() == 0;
 }
 
-void Relacionamento::btncancelarClick()
+bool Relacionamento::btncancelarClick()
 {
-    verificaPendentes();
+    return verificaPendentes();
 }
 
 void Relacionamento::LimparaCampo1Click()

@@ -42,11 +42,13 @@ public:
     // The kind's sub-page is about to change to NewIndex; true when it may.
     bool RzPageControlChanging(int NewIndex);
     bool btnOKClick();
-    void btncancelarClick();  // the question before the window closes
+    bool btncancelarClick();  // the question before the window closes; true when it may
     void LimparaCampo1Click();
 
-    // Asks to save when the selected sub-page has changes not yet saved.
-    void verificaPendentes();
+    // Asks to save when the selected sub-page has changes not yet saved. False when the
+    // user chose to save and the save did not store them: they are still pending here,
+    // and the sub-page change or the closing that asked must not drop them.
+    bool verificaPendentes();
 
     ClientDataSet cdsRECEITA;
     ClientDataSet cdsRECEITA_S;

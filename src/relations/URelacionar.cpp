@@ -177,8 +177,8 @@ void TFRelacionar::btnOKClick()
 
 void TFRelacionar::btncancelarClick()
 {
-    m_rel.btncancelarClick();
-    QDialog::reject();
+    if (m_rel.btncancelarClick())
+        QDialog::reject();
 }
 
 void TFRelacionar::LimparaCampo1Click()

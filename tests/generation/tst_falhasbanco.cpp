@@ -5,6 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Formatos.h"
+#include "frame/LocalizaEmpresa.h"
 #include "generation/GeracaoAnual.h"
 #include "relations/BaseRelacionar.h"
 #include "relations/ClassificacaoFuncao365.h"
@@ -137,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("function 365 classification") << "funcao 365";
         QTest::newRow("funding-link groups") << "vinculos";
         QTest::newRow("generation run") << "geracao";
+        QTest::newRow("entity search of the generation window") << "pesquisa";
     }
 
     void conexaoPerdidaAntesReconecta()
@@ -188,6 +190,18 @@ private Q_SLOTS:
             QCOMPARE(dialogs.texts(), QStringList{VinculosSiope::kMsgSalvos});
             QCOMPARE(valorNoBanco(b.currentDb, QStringLiteral("SELECT SIOPE_VINCULO FROM CADCLI")),
                      VinculosSiope::codigo(itens.first()));
+        } else if (operacao == u"pesquisa") {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            QVERIFY(tdm.DataModuleCreate());
+            derruba(b.currentDb, anexo(tdm.Conexao));
+
+            TFrmPesquisaEmpresa pesquisa(tdm);
+            pesquisa.FormShow();
+            QVERIFY(dialogs.shown.isEmpty());
+            QCOMPARE(pesquisa.cdsLocEmpresa.rowCount(),
+                     valorNoBanco(b.currentDb, QStringLiteral("SELECT COUNT(*) FROM TABEMPRESA")).toInt());
+            QVERIFY(pesquisa.cdsLocEmpresa.rowCount() > 0);
         } else {
             ScriptedDialogs dialogs;
             ScriptedGeracaoUi ui;

@@ -267,23 +267,30 @@ private Q_SLOTS:
         }
     }
 
-    // The question before a sub-page change or "&Fechar".
+    // The question before a sub-page change or "&Fechar". A save there that the database
+    // refuses keeps the user where the changes are: they stay pending, as its message says.
     void unsavedChangesQuestion_data()
     {
         QTest::addColumn<bool>("fechar");     // "&Fechar" rather than the other sub-page
         QTest::addColumn<bool>("alterado");
         QTest::addColumn<int>("resposta");
+        QTest::addColumn<bool>("recusa");     // the database refuses the new code
         QTest::addColumn<bool>("pergunta");
         QTest::addColumn<QString>("noBanco");  // ficha 1 afterwards
 
         const QString original = QStringLiteral("41112020000");
         const QString novo = QStringLiteral("41113050100");
-        QTest::newRow("página, sim: grava sem mensagem") << false << true << int(Dialogs::Yes) << true << novo;
-        QTest::newRow("página, não: nada gravado") << false << true << int(Dialogs::No) << true << original;
-        QTest::newRow("página sem alterações: sem pergunta") << false << false << int(Dialogs::Yes) << false << original;
-        QTest::newRow("fechar, sim") << true << true << int(Dialogs::Yes) << true << novo;
-        QTest::newRow("fechar, não") << true << true << int(Dialogs::No) << true << original;
-        QTest::newRow("fechar sem alterações") << true << false << int(Dialogs::Yes) << false << original;
+        QTest::newRow("página, sim: grava sem mensagem") << false << true << int(Dialogs::Yes) << false << true << novo;
+        QTest::newRow("página, não: nada gravado") << false << true << int(Dialogs::No) << false << true << original;
+        QTest::newRow("página sem alterações: sem pergunta")
+            << false << false << int(Dialogs::Yes) << false << false << original;
+        QTest::newRow("página, sim, gravação recusada: fica na página")
+            << false << true << int(Dialogs::Yes) << true << true << original;
+        QTest::newRow("fechar, sim") << true << true << int(Dialogs::Yes) << false << true << novo;
+        QTest::newRow("fechar, não") << true << true << int(Dialogs::No) << false << true << original;
+        QTest::newRow("fechar sem alterações") << true << false << int(Dialogs::Yes) << false << false << original;
+        QTest::newRow("fechar, sim, gravação recusada: a janela fica aberta")
+            << true << true << int(Dialogs::Yes) << true << true << original;
     }
 
     void unsavedChangesQuestion()
@@ -291,9 +298,13 @@ private Q_SLOTS:
         QFETCH(bool, fechar);
         QFETCH(bool, alterado);
         QFETCH(int, resposta);
+        QFETCH(bool, recusa);
         QFETCH(bool, pergunta);
         QFETCH(QString, noBanco);
 
+        if (recusa)
+            executaNoBanco(m_base.built().currentDb, QStringLiteral("ALTER TABLE RECDIS ADD CONSTRAINT CK_TESTE_RECUSA "
+                                                                    "CHECK (CONTA_SIOPE IS DISTINCT FROM '41113050100')"));
         {
             Editor editor;
             QVERIFY(editor.abre(TipoRelacao::Receita));
@@ -301,21 +312,33 @@ private Q_SLOTS:
                 alteraCodigo(editor.rel.cdsRECEITA, 1, QStringLiteral("41113050100"));
             editor.dialogs.answers = {Dialogs::Button(resposta)};
             if (fechar) {
-                editor.rel.btncancelarClick();
+                QCOMPARE(editor.rel.btncancelarClick(), !recusa);
             } else {
-                QVERIFY(editor.rel.RzPageControlChanging(1));
-                QCOMPARE(editor.rel.exercicio(), Exercicio::Seguinte);
-                QCOMPARE(editor.rel.cdsRECEITA_S.rowCount(), 20);
+                QCOMPARE(editor.rel.RzPageControlChanging(1), !recusa);
+                QCOMPARE(editor.rel.exercicio(), recusa ? Exercicio::Atual : Exercicio::Seguinte);
+                if (!recusa)
+                    QCOMPARE(editor.rel.cdsRECEITA_S.rowCount(), 20);
             }
             QStringList esperadas;
             if (pergunta)
                 esperadas << kDadosSemGravar;
-            QCOMPARE(editor.dialogs.texts(), esperadas);  // a save from the question shows no message
+            // a save from the question shows no message of success
+            QCOMPARE(editor.dialogs.texts().mid(0, esperadas.size()), esperadas);
+            if (recusa) {
+                QCOMPARE(editor.dialogs.texts().size(), 2);
+                QVERIFY2(editor.dialogs.texts().at(1).contains(QStringLiteral("todas continuam pendentes")),
+                         qPrintable(editor.dialogs.texts().at(1)));
+                QCOMPARE(editor.rel.cdsRECEITA.changeCount(), 1);
+                QCOMPARE(codigoDaFicha(editor.rel.cdsRECEITA, 1), QStringLiteral("41113050100"));
+            } else {
+                QCOMPARE(editor.dialogs.texts(), esperadas);
+            }
             if (pergunta) {
                 QCOMPARE(editor.dialogs.shown[0].kind, QStringLiteral("ask"));
                 QCOMPARE(editor.dialogs.shown[0].caption, kAtencao);
             }
             QCOMPARE(editor.rel.PENDENTES, pergunta && resposta == Dialogs::No);
+            QCOMPARE(editor.ui.aguardesAbertos, 0);
         }
         QCOMPARE(valorNoBanco(m_base.built().currentDb, QStringLiteral("SELECT CONTA_SIOPE FROM RECDIS WHERE FICHA = 1")),
                  noBanco);

@@ -444,9 +444,18 @@ private Q_SLOTS:
     // ------------------------------------------------------------ relation files
 
     // A full disk while the export writes: the error names the file and the reason, no
-    // success is claimed, and a file already there keeps what it held.
+    // success is claimed, and a file already there keeps what it held, also when the
+    // disk has room for a relation file without rows but not for the whole one.
+    void exportOnAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("cabeVazio");
+        QTest::newRow("no room at all") << false;
+        QTest::newRow("room for a file without rows only") << true;
+    }
+
     void exportOnAFullDiskKeepsTheOldFile()
     {
+        QFETCH(bool, cabeVazio);
         Editor editor;
         QVERIFY(editor.abre(TipoRelacao::Receita));
         const QString caminho = m_arquivos.filePath(QStringLiteral("RELACAO.xml"));
@@ -455,8 +464,11 @@ private Q_SLOTS:
             QVERIFY(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
             antigo.write("anterior");
         }
+        ClientDataSet vazio;
+        vazio.setFields(ArquivoRelacionamento::campos());
+        const qint64 espaco = cabeVazio ? XmlPacket::write(vazio).size() : -1;
         editor.dialogs.fileAnswers = {caminho};
-        DurableFile::injectFailure(QStringLiteral("RELACAO.xml"), DurableFile::Step::Write, ENOSPC);
+        DurableFile::injectFailure(QStringLiteral("RELACAO.xml"), DurableFile::Step::Write, ENOSPC, espaco);
         const bool exportou = ArquivoRelacionamento(editor.rel).BntExportarClick();
         DurableFile::clearInjectedFailures();
         QVERIFY(!exportou);
