@@ -149,12 +149,12 @@ QString ExtraiTrechoErro(const QString &mensagem, qsizetype posicao)
     return QStringLiteral("\n") + mensagem.mid(inicio, fim - inicio);
 }
 
-bool TrataErroBanco(const QString &mensagem)
+bool TrataErroBanco(const QString &mensagem, NoDeadlock noDeadlock)
 {
     const QString u = maiusculasErro(mensagem);
     bool mostrou = false;
 
-    if (u.contains(kDeadlock)) {
+    if (noDeadlock == NoDeadlock::Encerra && u.contains(kDeadlock)) {
         mostra(kMsgDeadlock + mensagem, kCaptionAtencao, Dialogs::Icon::Warning);
         mostrou = true;
         AppControl::requestEnd();

@@ -137,7 +137,7 @@ bool ClassificacaoFuncao365::salva()
     if (recusadas > 0) {
         // Rows the database accepted are undone with the rest, so they stay pending too.
         const QString erroDesfazer = desfaz();
-        TextosRelacao::avisaGravacaoRecusada(recusadas, m_primeiroErro, erroDesfazer);
+        TextosRelacao::avisaGravacaoRecusada(recusadas, m_primeiroErro, erroDesfazer, NoDeadlock::Encerra);
         return false;
     }
     if (!db.commit()) {

@@ -306,7 +306,8 @@ void Relacionamento::salva()
     if (ERROS_GRAVACAO > 0) {
         const QString erroDesfazer = desfaz();
         dados.first();
-        avisaGravacaoRecusada(ERROS_GRAVACAO, primeiroErro, erroDesfazer);
+        // A lock conflict does not end the program here: the refused rows stay pending.
+        avisaGravacaoRecusada(ERROS_GRAVACAO, primeiroErro, erroDesfazer, NoDeadlock::Continua);
         return;
     }
     if (!db.commit()) {

@@ -40,12 +40,13 @@ const QString kGravacaoRecusada = QStringLiteral(
 const QString kDesfazerFalhou = QStringLiteral("\r\rA transação também não pôde ser desfeita:\r%1");
 }
 
-void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer)
+void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer,
+                           NoDeadlock noDeadlock)
 {
     QString texto = kGravacaoRecusada.arg(recusadas).arg(primeiroErro);
     if (!erroDesfazer.isEmpty())
         texto += kDesfazerFalhou.arg(erroDesfazer);
-    TrataErroBanco(texto);
+    TrataErroBanco(texto, noDeadlock);
 }
 
 } // namespace TextosRelacao

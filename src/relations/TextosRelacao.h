@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/TrataErroBanco.h"
+
 #include <QString>
 
 // The texts the relation windows show, written once.
@@ -31,6 +33,7 @@ void mostraMensagem(const QString &texto);
 // The one message of a save whose rows the database refused (all of them stay
 // pending): how many and why, the first refusal going through TrataErroBanco, and
 // the error of a rollback that failed too (empty when it did not).
-void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer);
+void avisaGravacaoRecusada(int recusadas, const QString &primeiroErro, const QString &erroDesfazer,
+                           NoDeadlock noDeadlock);
 
 } // namespace TextosRelacao

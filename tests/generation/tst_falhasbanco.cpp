@@ -342,18 +342,25 @@ private Q_SLOTS:
 
     // Another writer changed and committed the same rows while the save's transaction
     // was open: Firebird refuses every one of them. The user gets one message naming
-    // how many and why (the suite's translation, which ends the program on such a
-    // conflict), never one box per row; the rows stay pending and nothing is stored.
+    // how many and why, never one box per row; the rows stay pending and nothing is
+    // stored. The function 365 window gives it the suite's deadlock box and ends the
+    // program, as its translation always did; the relation editor, whose pending rows
+    // would be lost, gives the general box and goes on.
     void bloqueioUmaMensagemPorGravacao_data()
     {
         QTest::addColumn<QString>("operacao");
-        QTest::newRow("relation editor") << "relacao";
-        QTest::newRow("function 365 classification") << "funcao 365";
+        QTest::addColumn<QString>("inicio");  // how the one box begins
+        QTest::addColumn<bool>("encerra");
+        QTest::newRow("relation editor") << "relacao" << QStringLiteral("Ocorreram Problemas...\r") << false;
+        QTest::newRow("function 365 classification")
+            << "funcao 365" << QStringLiteral("Ocorreram Problemas e o sistema será finalizado!") << true;
     }
 
     void bloqueioUmaMensagemPorGravacao()
     {
         QFETCH(QString, operacao);
+        QFETCH(QString, inicio);
+        QFETCH(bool, encerra);
         const QString banco = m_base.built().currentDb;
         ScriptedDialogs dialogs;
         Tdm tdm;
@@ -412,10 +419,10 @@ private Q_SLOTS:
 
         QCOMPARE(dialogs.shown.size(), 1);
         const QString texto = dialogs.shown[0].text;
-        QCOMPARE(dialogs.shown[0].caption, QStringLiteral("Atenção"));
+        QVERIFY2(texto.startsWith(inicio), qPrintable(texto));
         QVERIFY2(texto.contains(kRecusou.arg(conflitantes)), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("update conflicts with concurrent update")), qPrintable(texto));
-        QVERIFY(AppControl::endRequested());
+        QCOMPARE(AppControl::endRequested(), encerra);
         QCOMPARE(dados->changeCount(), pendentesAntes);
         QVERIFY(tdm.Transacao == nullptr);
         QCOMPARE(valorNoBanco(banco, consulta), depoisDoOutro);
