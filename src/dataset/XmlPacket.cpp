@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -400,20 +401,44 @@ const char *packetType(const FieldDef &field)
     return "string";
 }
 
-// Plain decimal, as other readers of the packets expect: no exponent, the shortest
-// digits that read back to the same double ("800000", "310000.1", "-0.5"). The
-// longest such text, of the smallest subnormal, has 327 characters.
+// Plain decimal, as other readers of the packets expect: no exponent, rounded to the
+// 15 significant digits that a double holds for certain, without trailing zeros
+// ("800000", "310000.1", "-0.5"; a whole number from 10^15 up keeps all its digits).
+// A double's own shortest text can be longer: the driver gives NUMERIC 310000.10 as
+// 31000010 * 0.01, that is 310000.10000000003, and sums of cents gather such binary
+// noise; 15 digits give the amount itself. The longest text, of the smallest
+// subnormal, has 341 characters.
 void appendDouble(QByteArray &out, double value)
 {
     if (value == 0.0) {  // also -0
         out.append('0');
         return;
     }
+    if (!std::isfinite(value)) {  // nothing a run computes; spelled as the library does
+        char texto[8];
+        out.append(texto, std::to_chars(texto, texto + sizeof texto, value).ptr - texto);
+        return;
+    }
+    // The decimal exponent of the value rounded to 15 digits ("d.dddddddddddddde-x").
+    char cientifica[32];
+    const auto digitos = std::to_chars(cientifica, cientifica + sizeof cientifica, value,
+                                       std::chars_format::scientific, 14);
+    const char *e = std::find(cientifica, digitos.ptr, 'e');
+    int expoente = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), digitos.ptr, expoente);
+    const int decimais = std::max(0, 14 - expoente);
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimais);
     if (result.ec != std::errc())
         problem(QStringLiteral("valor não representável: %1").arg(value));
-    out.append(buffer, result.ptr - buffer);
+    const char *fim = result.ptr;
+    if (decimais > 0) {
+        while (fim[-1] == '0')
+            --fim;
+        if (fim[-1] == '.')
+            --fim;
+    }
+    out.append(buffer, fim - buffer);
 }
 
 void appendValue(QByteArray &out, const FieldDef &field, const QVariant &value)

@@ -21,9 +21,9 @@ class ClientDataSet;
 //
 // Writing uses the classic form: first line <?xml version="1.0" standalone="yes"?>,
 // Windows-1252 bytes and no encoding declaration; a character the code page lacks
-// becomes a character reference; floats use "." and the shortest digits that read
-// back exactly; control characters other than tab, CR and LF cannot live in XML
-// and are left out.
+// becomes a character reference; floats are plain decimals with "." and no
+// exponent, in at most 15 significant digits; control characters other than tab,
+// CR and LF cannot live in XML and are left out.
 //
 // Errors throw SiopeError whose message names the file ("Arquivo inválido: <path>"
 // and the reason); a failed load leaves the dataset exactly as it was.

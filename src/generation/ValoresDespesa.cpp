@@ -223,8 +223,9 @@ bool ValoresDespesa::EXECUCAO_POR_MODALIDADE()
 
     QSqlDatabase db = m_dm.Conexao.database();
     SqlProvider provider(db);
-    // The suite's PARAMORC is known to hold these two columns and nothing more: the
-    // default row goes in with them alone, and no row is ever found by a key.
+    // Of the suite's PARAMORC only these two columns are known (it may hold more, or
+    // nothing else): the default row goes in with them alone, and no row is ever
+    // found by a key.
     provider.setFieldDefs({FieldDef::fixedText(QStringLiteral("EXECUCAO"), 1),
                            FieldDef{QStringLiteral("DIA"), FieldType::SmallInt, 0, false, 0}});
     provider.setUpdateTable(QStringLiteral("PARAMORC"));

@@ -152,7 +152,9 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith("</ROWDATA></DATAPACKET>"));
     }
 
-    // Plain decimal, never an exponent, in the fewest digits that read back the same.
+    // Plain decimal, never an exponent, in at most 15 significant digits and no more
+    // than needed: the amount a double stands for, without the noise of binary sums or
+    // of the driver's NUMERIC conversion (cents times 0.01).
     void floatDigits_data()
     {
         QTest::addColumn<double>("value");
@@ -164,16 +166,20 @@ private Q_SLOTS:
         QTest::newRow("millions") << 4444000.0 << QByteArray("4444000");
         QTest::newRow("cents") << 312500.5 << QByteArray("312500.5");
         QTest::newRow("cents not exact in binary") << 310000.1 << QByteArray("310000.1");
-        QTest::newRow("sum of cents") << 6200.35 + 0.1 << QByteArray("6200.450000000001");
+        QTest::newRow("sum of cents") << 6200.35 + 0.1 << QByteArray("6200.45");
+        QTest::newRow("cents as the driver gives them") << 31000010 * 0.01 << QByteArray("310000.1");
+        QTest::newRow("millions and cents as the driver gives them") << 123456789 * 0.01 << QByteArray("1234567.89");
+        QTest::newRow("largest amount in 15 digits") << 9999999999999.99 << QByteArray("9999999999999.99");
+        QTest::newRow("rounds up to the next power of ten") << 999999.9999999999 << QByteArray("1000000");
         QTest::newRow("negative cents") << -0.5 << QByteArray("-0.5");
         QTest::newRow("negative millions") << -848400.0 << QByteArray("-848400");
         QTest::newRow("zero") << 0.0 << QByteArray("0");
         QTest::newRow("negative zero") << -0.0 << QByteArray("0");
-        QTest::newRow("third") << 1.0 / 3 << QByteArray("0.3333333333333333");
-        QTest::newRow("sum with binary error") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        QTest::newRow("third") << 1.0 / 3 << QByteArray("0.333333333333333");
+        QTest::newRow("sum with binary error") << 0.1 + 0.2 << QByteArray("0.3");
         QTest::newRow("money") << 123456789.12 << QByteArray("123456789.12");
         QTest::newRow("large") << 1e20 << QByteArray("100000000000000000000");
-        QTest::newRow("tiny") << 5e-324 << QByteArray("0." + QByteArray(323, '0') + "5");
+        QTest::newRow("tiny") << 5e-324 << QByteArray("0." + QByteArray(323, '0') + "494065645841247");
     }
     void floatDigits()
     {
@@ -189,7 +195,7 @@ private Q_SLOTS:
         QVERIFY2(bytes.contains("<ROW VALOR1=\"" + written + "\"/>"), bytes.constData());
         ClientDataSet back;
         XmlPacket::read(back, bytes, "memoria");
-        QCOMPARE(back.recordValue(0, 0).toDouble(), value);  // exact
+        QCOMPARE(back.recordValue(0, 0).toDouble(), value);  // the same to 15 digits
         QLocale::setDefault(QLocale::c());
     }
 

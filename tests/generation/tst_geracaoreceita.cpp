@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,31 @@ class TstGeracaoReceita : public QObject
         ui.edCaminho = saida();
         ui.edEmpresa = empresa;
         ui.chDespesas = false;
+    }
+
+    // A revenue run on a copy of the demo changed by statements, the report declined;
+    // returns the status rows.
+    QStringList receitasNaCopia(const DemoFixture &copia, const QStringList &comandos, ScriptedDialogs &dialogs)
+    {
+        {
+            DatabaseConnection db(copia.built.currentDb);
+            for (const QString &comando : comandos)
+                db.exec(comando);
+        }
+        copia.use();
+        dialogs.answers << Dialogs::No;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = copia.path(QStringLiteral("SIOPE.csv"));
+        ui.chDespesas = false;
+        QStringList linhas;
+        {
+            Tdm tdm;
+            GeracaoAnual run(tdm, ui);
+            run.btnGeraArqClick();
+            linhas = estados(run);
+        }
+        m_demo->use();
+        return linhas;
     }
 
 private Q_SLOTS:
@@ -200,28 +226,57 @@ private Q_SLOTS:
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Nenhum Arquivo para Ser Exportado....!")});
     }
 
+    // Amounts with cents as the packets carry them. The driver hands NUMERIC over as the
+    // cents times 0.01, which is not always the double nearest the amount (310000.10
+    // arrives as 310000.10000000003): the packets still hold the amount itself.
+    void centavosNosPacotes_data()
+    {
+        QTest::addColumn<int>("ficha");
+        QTest::addColumn<QString>("valor");      // the ficha's one posting of 2015
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("escrito");    // its realized amount in the packets
+        QTest::addColumn<bool>("naoImportada");  // also in the not-imported list
+        QTest::newRow("centavos inexatos") << 7 << QStringLiteral("310000.10") << QStringLiteral("41721350100")
+                                           << QStringLiteral("310000.1") << false;
+        QTest::newRow("milhões com centavos, não importada") << 17 << QStringLiteral("1234567.89")
+                                                             << QStringLiteral("41990990000")
+                                                             << QStringLiteral("1234567.89") << true;
+    }
+
+    void centavosNosPacotes()
+    {
+        QFETCH(int, ficha);
+        QFETCH(QString, valor);
+        QFETCH(QString, codigo);
+        QFETCH(QString, escrito);
+        QFETCH(bool, naoImportada);
+        const DemoFixture demo;
+        ScriptedDialogs dialogs;
+        receitasNaCopia(demo, {QStringLiteral("UPDATE RECEIT SET VAREC = %1 WHERE FICHA = %2").arg(valor).arg(ficha)},
+                        dialogs);
+        QCOMPARE(dialogs.texts().last(), kSucesso);
+
+        // The realized amount of the code's row, as written.
+        const QRegularExpression realizado(QStringLiteral("<ROW [^>]*CODIGO=\"%1\"[^>]* VALOR2=\"([^\"]*)\"").arg(codigo));
+        QStringList arquivos{QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML")};
+        if (naoImportada)
+            arquivos << QStringLiteral("REC_NAO_CSV_SIOPE.XML");
+        for (const QString &arquivo : std::as_const(arquivos)) {
+            const QRegularExpressionMatch linha =
+                realizado.match(QString::fromLatin1(conteudo(demo.built.dataFolder + arquivo)));
+            QVERIFY2(linha.hasMatch(), qPrintable(arquivo));
+            QCOMPARE(linha.captured(1), escrito);
+        }
+    }
+
     void exercicioSemMovimentoAindaGeraOSeguinte()
     {
         const DemoFixture vazio;
-        {
-            DatabaseConnection db(vazio.built.currentDb);
-            db.exec(QStringLiteral("DELETE FROM RECEIT"));
-            db.exec(QStringLiteral("DELETE FROM RECORC_DEDUCOES"));
-        }
-        vazio.use();
         ScriptedDialogs dialogs;
-        dialogs.answers << Dialogs::No;
-        ScriptedGeracaoUi ui;
-        ui.edCaminho = vazio.path(QStringLiteral("SIOPE.csv"));
-        ui.chDespesas = false;
-        {
-            Tdm tdm;
-            GeracaoAnual run(tdm, ui);
-            run.btnGeraArqClick();
-            QCOMPARE(estados(run).value(0), QStringLiteral("Balancete da Receita - Exercicio 2015|3|"));
-            QCOMPARE(estados(run).value(1), QStringLiteral("Balancete da Receita - Exercicio 2016|1|21"));
-        }
-        m_demo->use();
+        const QStringList linhas = receitasNaCopia(
+            vazio, {QStringLiteral("DELETE FROM RECEIT"), QStringLiteral("DELETE FROM RECORC_DEDUCOES")}, dialogs);
+        QCOMPARE(linhas.value(0), QStringLiteral("Balancete da Receita - Exercicio 2015|3|"));
+        QCOMPARE(linhas.value(1), QStringLiteral("Balancete da Receita - Exercicio 2016|1|21"));
         const QByteArray arquivo = conteudo(vazio.path(QStringLiteral("SIOPE.csv")));
         QVERIFY(arquivo.contains("V;1;1;4.11.12.02.00.00;IMPOSTO SOBRE A PROPRIEDADE PREDIAL E TERRITORIAL URBANA - I;0,00;0,00;550000,00\r\n"));
         QCOMPARE(dialogs.texts().last(), kSucesso);
