@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -38,14 +39,24 @@ QString displayText(const QString &text)
     return t;
 }
 
+// The width of a caption in a title bar: the window manager draws it in its own
+// font, the platform's title font, most often wider than the boxes' face.
+int captionWidth(const QString &caption, const QFont &boxFont)
+{
+    int width = 0;
+    for (QFont font : {boxFont, QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+        font.setBold(true);
+        width = std::max(width, QFontMetrics(font).horizontalAdvance(caption));
+    }
+    return width;
+}
+
 // A short message makes a narrow box, and the window manager then cuts its caption
 // ("Gerador de...os - SIOPE"): the box is made wide enough for the whole caption.
 void fitCaption(QMessageBox &box)
 {
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
     // Room for the title bar's buttons and margins beside the caption.
-    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    const int width = captionWidth(box.windowTitle(), box.font()) + 120;
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());

@@ -91,6 +91,9 @@ void TFRelacionar::montaGrade(const Grade &grade)
     QFont titulos = grade.view->font();
     titulos.setBold(true);
     grade.view->horizontalHeader()->setFont(titulos);
+    // The titles are painted on the header's viewport, whose font the window's fonts
+    // already set outright: a font set on the header alone does not reach it.
+    grade.view->horizontalHeader()->viewport()->setFont(titulos);
     preparaGrade(grade.view, model);
     model->bindSelection(grade.view->selectionModel());
     // The current row is drawn by the colouring rule: repaint when it moves.

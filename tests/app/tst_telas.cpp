@@ -212,6 +212,8 @@ private Q_SLOTS:
             {geracao.form()->lblLegenda3, "Liberation Sans", 11, false},
             {pesquisa.findChild<QTableView *>(QStringLiteral("gridpesquisa")), "Tahoma", 11, false},
             {editor.form()->DBGridD_BIM, "Tahoma", 11, false},
+            // The titles are drawn in the font of the header's viewport.
+            {editor.form()->DBGridD_BIM->horizontalHeader()->viewport(), "Tahoma", 11, true},
             {lista.findChild<QTableView *>(QStringLiteral("DBGrid1")), "Tahoma", 11, false},
             {lista.findChild<QLineEdit *>(QStringLiteral("edCodigo")), "Tahoma", 13, true},
             {vinculos.findChild<QWidget *>(QStringLiteral("CheckVINCULO")), "Tahoma", 11, false},

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -143,16 +144,23 @@ private Q_SLOTS:
     void aBoxIsAsWideAsItsCaption()
     {
         const QString titulo = QStringLiteral("Gerador de Arquivos - SIOPE");
+        // In the program's own font, narrower than the desktop's.
+        const QFont antes = QApplication::font();
+        QApplication::setFont(Fontes::fonteDaMoldura());
         int largura = 0;
         int precisa = 0;
         comCaixa([&] { dialogs().messageBox(QStringLiteral("Erro"), titulo, Dialogs::Icon::Error); },
                  [&](QMessageBox *caixa) {
-                     QFont negrito = caixa->font();
-                     negrito.setBold(true);
-                     // the caption, the title bar's icon and its three buttons
-                     precisa = QFontMetrics(negrito).horizontalAdvance(titulo) + 4 * 16;
+                     // The caption in the window manager's font (the platform's title
+                     // font) or the box's, whichever is wider, the title bar's icon and
+                     // its three buttons.
+                     for (QFont negrito : {caixa->font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+                         negrito.setBold(true);
+                         precisa = std::max(precisa, QFontMetrics(negrito).horizontalAdvance(titulo) + 4 * 16);
+                     }
                      largura = caixa->width();
                  });
+        QApplication::setFont(antes);
         QVERIFY(precisa > 64);
         QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(precisa)));
     }
