@@ -18,13 +18,19 @@ done
 [ -s "$fd_file" ] || { echo "Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$fd_file")"
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-# The window manager is up once it has claimed the screen.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm" 2>/dev/null || { echo "openbox did not start" >&2; exit 1; }
-    sleep 0.1
+# The window manager is up once it has claimed the screen. On a loaded machine it may
+# take a while, or give up at its first try: it is started once more.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _try in 1 2; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 300); do
+        wm_up && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.1
+    done
+    wm_up && break
 done
+wm_up || { echo "openbox did not start" >&2; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$@"

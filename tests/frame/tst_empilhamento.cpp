@@ -27,6 +27,8 @@ struct Visto
     Qt::CursorShape cursor = Qt::BusyCursor;
     Qt::CursorShape cursorDepois = Qt::ArrowCursor;
     QWidget *ativaDepois = nullptr;
+    bool achada = false;
+    QString onde;  // where the box and the wait window were, for a failure's message
 };
 
 // With the wait window of dono up, shows one of the program's boxes and looks at
@@ -40,10 +42,21 @@ Visto mostraCaixa(QWidget *dono, const QString &tipo)
     aguarde.show();
     aguarde.Img()->repaint();
 
-    QTimer::singleShot(0, qApp, [&] {
+    // The box is looked for until it is up: on a loaded machine the first turn of its
+    // event loop may come before it is the modal widget.
+    QTimer procura;
+    procura.setInterval(20);
+    QElapsedTimer procurando;
+    procurando.start();
+    QObject::connect(&procura, &QTimer::timeout, qApp, [&] {
         auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa)
+        if (!caixa) {
+            if (procurando.elapsed() > 20000)
+                procura.stop();
             return;
+        }
+        procura.stop();
+        visto.achada = true;
         const bool exposta = QTest::qWaitForWindowExposed(caixa);
         visto.cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         const QList<QAbstractButton *> botoes = caixa->buttons();
@@ -76,11 +89,16 @@ Visto mostraCaixa(QWidget *dono, const QString &tipo)
             QTest::qWait(20);
         if (!exposta)
             visto.cobertos << QStringLiteral("(box never shown)");
+        auto texto = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        visto.onde = QStringLiteral("box %1, wait window %2").arg(texto(caixa->frameGeometry()), texto(aguarde.frameGeometry()));
         if (!botoes.isEmpty())
             QTest::mouseClick(botoes.first(), Qt::LeftButton);
         if (caixa->isVisible())
             caixa->done(0);
     });
+    procura.start();
     const QString texto = QStringLiteral("Alteração Salva Com Sucesso [Anual - Exercicio Anterior]");
     if (tipo == QLatin1String("box"))
         dialogs().messageBox(texto, QStringLiteral("Atenção"), Dialogs::Icon::Information);
@@ -129,7 +147,7 @@ private Q_SLOTS:
         principal.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         principal.showMaximized();
         principal.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        QVERIFY(QTest::qWaitForWindowActive(&principal, 20000));
 
         Visto visto;
         QWidget *dono = &principal;
@@ -138,7 +156,7 @@ private Q_SLOTS:
             editor.resize(831, 643);
             dono = &editor;
             QTimer::singleShot(0, &editor, [&] {
-                if (QTest::qWaitForWindowActive(&editor)) {
+                if (QTest::qWaitForWindowActive(&editor, 20000)) {
                     // A save starts long after its window opened: let the window manager
                     // finish placing and raising the new window first.
                     QTest::qWait(1000);
@@ -151,7 +169,9 @@ private Q_SLOTS:
             visto = mostraCaixa(&principal, tipo);
         }
 
-        QVERIFY2(visto.sobreOAguarde, "the box's buttons do not lie over the wait window: nothing was tested");
+        QVERIFY2(visto.achada, "no box came up");
+        QVERIFY2(visto.sobreOAguarde, qPrintable(QStringLiteral("the box's buttons do not lie over the wait window: "
+                                                                "nothing was tested (%1)").arg(visto.onde)));
         QVERIFY2(visto.cobertos.isEmpty(), qPrintable(QStringLiteral("covered: ") + visto.cobertos.join(QLatin1Char(','))));
         QVERIFY(visto.aguardeAparece);
         QCOMPARE(visto.cursor, Qt::ArrowCursor);
