@@ -222,6 +222,8 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")), saida());
     }
 
+    // The run stops before its parts: the output file is untouched, and the expense
+    // sources, which a run would read beside its revenue part, are not read at all.
     void listaDeReceitasAusenteParaSemTocarNaSaida()
     {
         QVERIFY(escreveSaidaAntiga());
@@ -232,10 +234,15 @@ private Q_SLOTS:
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida();
         ui.chReceitas = false;
+        QStringList enviadas;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) { enviadas << i.texto; });
         Tdm tdm;
         GeracaoAnual run(tdm, ui);
         run.btnGeraArqClick();
+        defineObservadorInstrucoes(nullptr);
         QVERIFY(QFile::rename(lista + QStringLiteral(".bak"), lista));
+        for (const char *fonte : {"LEFT JOIN TABCATEC", "FROM DESPES C", "LIQUIDADA(", "VIEWVAPAG"})
+            QVERIFY2(enviadas.filter(QLatin1String(fonte)).isEmpty(), qPrintable(enviadas.join(u'\n')));
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
                                                              "Faça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"")});
         QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
