@@ -297,13 +297,6 @@ void GeracaoAnual::executa()
     m_movimento.reset();
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
-    // The expense sources take the longest reads of the run: they go on beside the
-    // revenue part, on connections of their own. Not beside the checks: the expense
-    // check's DESPESA_NIVEL may read the movement ficha by ficha, and the scans of the
-    // sources would take the database's page cache from it (measured: the checks
-    // took three to four times as long).
-    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
-        movimento().antecipa();
 
     carregaListaCodigos(kListaReceitas);
 
@@ -317,6 +310,14 @@ void GeracaoAnual::executa()
         m_saidaAvisada = true;
         throw;
     }
+
+    // The expense sources take the longest reads of the run: they go on beside the
+    // revenue part, on connections of their own, once nothing can stop the run before
+    // its parts. Not beside the checks: the expense check's DESPESA_NIVEL may read the
+    // movement ficha by ficha, and the scans of the sources would take the database's
+    // page cache from it (measured: the checks took three to four times as long).
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+        movimento().antecipa();
 
     if (m_ui.exportaReceitas()) {
         m_ui.mostraAguarde();

@@ -106,8 +106,8 @@ public:
     // The code list file of the location "TD" into QrAux1; stops the run when it is missing.
     void carregaListaCodigos(const QString &fileName);
     const QString &listaDespesa() const { return m_listaDespesa; }
-    // The expense sources of the reported exercise, read once per run: started with the
-    // checks when the run begins with "Exportar Despesas" ticked, else when first needed.
+    // The expense sources of the reported exercise, read once per run: started before the
+    // revenue part when "Exportar Despesas" is ticked, else when first needed.
     MovimentoDespesa &movimento();
     // The entity of the run: nullopt for all entities.
     std::optional<qint64> empresaDaExecucao() const;

@@ -79,6 +79,10 @@ bool VerificacoesGeracao::executa()
             total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
         });
         contagem.espera();
+        // The program is asked to end (a signal, the end of the session): the run stops
+        // with the count it was waiting for, before any other statement.
+        if (AppControl::endRequested())
+            throw OperationCancelled();
         if (total > 0) {
             dialogs().messageDlg(QString::fromUtf8(c.message), Dialogs::DlgType::Warning, Dialogs::Ok);
             if (c.statement == kContaFuncao365 && m_abreFuncao365)

@@ -19,7 +19,8 @@ public:
     // True when every count is zero. Otherwise the first count above zero has
     // shown its warning (and, for the last, the classification window) and the
     // run must end. Database errors throw SiopeError; a missing following
-    // exercise throws OperationCancelled after its warning.
+    // exercise throws OperationCancelled after its warning, and so does a count
+    // that ends once the program has been asked to end.
     bool executa();
 
 private:

@@ -11,6 +11,7 @@
 #include "generation/ArquivoSiope.h"
 #include "generation/GeracaoAnual.h"
 #include "base/DurableFile.h"
+#include "dataset/ObservadorInstrucoes.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,13 @@ class TstGeracaoAnual : public QObject
 
     QString saida() const { return m_demo->dir.path() + QStringLiteral("/saida/SIOPE.csv"); }
     QString settingsPath() const { return m_demo->built.dataFolder + QStringLiteral("DUDEVAZUV.INI"); }
+
+    // An output file of an earlier run, which a run that does not finish must leave.
+    bool escreveSaidaAntiga() const
+    {
+        QFile f(saida());
+        return f.open(QIODevice::WriteOnly) && f.write("linha antiga\r\n") == 14 && f.flush();
+    }
 
     static QByteArray conteudo(const QString &path)
     {
@@ -186,10 +194,7 @@ private Q_SLOTS:
 
     void nenhumaParteMarcadaCriaArquivoVazio()
     {
-        QFile old(saida());
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("linha antiga\r\n");
-        old.close();
+        QVERIFY(escreveSaidaAntiga());
 
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
@@ -217,12 +222,11 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(QStringLiteral("SIOPE"), QStringLiteral("CAMINHO")), saida());
     }
 
+    // The run stops before its parts: the output file is untouched, and the expense
+    // sources, which a run would read beside its revenue part, are not read at all.
     void listaDeReceitasAusenteParaSemTocarNaSaida()
     {
-        QFile old(saida());
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("linha antiga\r\n");
-        old.close();
+        QVERIFY(escreveSaidaAntiga());
         const QString lista = m_demo->built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML");
         QVERIFY(QFile::rename(lista, lista + QStringLiteral(".bak")));
 
@@ -230,10 +234,15 @@ private Q_SLOTS:
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida();
         ui.chReceitas = false;
+        QStringList enviadas;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) { enviadas << i.texto; });
         Tdm tdm;
         GeracaoAnual run(tdm, ui);
         run.btnGeraArqClick();
+        defineObservadorInstrucoes(nullptr);
         QVERIFY(QFile::rename(lista + QStringLiteral(".bak"), lista));
+        for (const char *fonte : {"LEFT JOIN TABCATEC", "FROM DESPES C", "LIQUIDADA(", "VIEWVAPAG"})
+            QVERIFY2(enviadas.filter(QLatin1String(fonte)).isEmpty(), qPrintable(enviadas.join(u'\n')));
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
                                                              "Faça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"")});
         QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
@@ -356,10 +365,7 @@ private Q_SLOTS:
     // run stops at its next step and leaves the old output file.
     void fimDoProgramaParaAExecucao()
     {
-        QFile antigo(saida());
-        QVERIFY(antigo.open(QIODevice::WriteOnly));
-        antigo.write("linha antiga\r\n");
-        antigo.close();
+        QVERIFY(escreveSaidaAntiga());
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida();
@@ -375,6 +381,45 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("A geração não foi concluída e o arquivo \"%1\" ficou como estava.").arg(saida())});
         QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
         QCOMPARE(ui.aguardeAbertos, 0);
+        QVERIFY(!run.emExecucao());
+    }
+
+    // The end of the program asked for while a check is being counted: the run sends
+    // nothing after that count (no further count, no expense source), writes no status
+    // row and touches no output file.
+    void fimDoProgramaDuranteAsVerificacoes_data()
+    {
+        QTest::addColumn<QString>("contagem");
+        QTest::newRow("first count") << "TOT_REC";
+        QTest::newRow("last count") << "AS TOT FROM";
+    }
+
+    void fimDoProgramaDuranteAsVerificacoes()
+    {
+        QFETCH(QString, contagem);
+        QVERIFY(escreveSaidaAntiga());
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = saida();
+        QStringList enviadas;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) {
+            enviadas << i.texto;
+            if (i.texto.contains(contagem) && !AppControl::endRequested())
+                AppControl::requestEnd();
+        });
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        run.btnGeraArqClick();
+        defineObservadorInstrucoes(nullptr);
+        const bool terminando = AppControl::endRequested();
+        AppControl::reset();
+        QVERIFY(terminando);
+        QVERIFY2(!enviadas.isEmpty() && enviadas.last().contains(contagem), qPrintable(enviadas.join(u'\n')));
+        QCOMPARE(enviadas.filter(contagem).size(), 1);
+        QVERIFY(run.lstStatus().rows().isEmpty());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
+        QVERIFY(ui.events.isEmpty());
         QVERIFY(!run.emExecucao());
     }
 
