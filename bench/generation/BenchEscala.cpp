@@ -673,23 +673,32 @@ int main(int argc, char **argv)
                                   .arg(minutos, 0, 'f', 0);
         }
 
-        std::printf("\nrelation editor (bench_relacionar):\n");
-        QMap<int, QString> editor;
+        // The editor's figures move a lot from one run to the next (its save waits on the
+        // disk): each is the median of three runs of bench_relacionar.
+        std::printf("\nrelation editor (bench_relacionar, medians of %d runs):\n", kRodadas);
+        QMap<int, QStringList> editor;
+        auto figuraEditor = [&](int fichas, const QString &rotulo) {
+            QList<double> valores;
+            for (const QString &saida : std::as_const(editor[fichas]))
+                valores << figura(saida, rotulo);
+            return mediana(valores);
+        };
         for (const int fichas : {50000, 100000, 200000}) {
-            editor.insert(fichas, outroBench(QStringLiteral("/../relations/bench_relacionar"), {QString::number(fichas)}));
+            for (int rodada = 0; rodada < kRodadas; ++rodada)
+                editor[fichas] << outroBench(QStringLiteral("/../relations/bench_relacionar"), {QString::number(fichas)});
             std::printf("  %6d fichas: open %.0f ms, automatic relation %.0f ms, save %.0f ms\n", fichas,
-                        figura(editor[fichas], QStringLiteral("open the editor")),
-                        figura(editor[fichas], QStringLiteral("automatic relation")),
-                        figura(editor[fichas], QStringLiteral("save the relation")));
+                        figuraEditor(fichas, QStringLiteral("open the editor")),
+                        figuraEditor(fichas, QStringLiteral("automatic relation")),
+                        figuraEditor(fichas, QStringLiteral("save the relation")));
         }
-        const double expoenteSave = std::log(figura(editor[200000], QStringLiteral("save the relation"))
-                                             / figura(editor[100000], QStringLiteral("save the relation")))
+        const double expoenteSave = std::log(figuraEditor(200000, QStringLiteral("save the relation"))
+                                             / figuraEditor(100000, QStringLiteral("save the relation")))
                                     / std::log(2.0);
         std::printf("  save grows as size^%.2f between 100,000 and 200,000 fichas\n", expoenteSave);
         const QString pacotes = outroBench(QStringLiteral("/../dataset/bench_dataset"), {});
 
         // ---------------------------------------------------------------- README
-        const QString &e50 = editor[50000];
+        auto e50 = [&](const char *rotulo) { return figuraEditor(50000, QLatin1String(rotulo)); };
         std::printf("\nREADME, benchmark table:\n\n");
         std::printf("| `build/src/dataset/bench_dataset` | loads a 50,000-row data packet, filters it by prefix, saves it | "
                     "load %.2f s, prefix filter %.0f ms, save %.0f ms, peak %.0f MB |\n",
@@ -698,12 +707,10 @@ int main(int argc, char **argv)
         std::printf("| `build/src/relations/bench_relacionar` | relation editor on a sub-page of 50,020 fichas | open "
                     "%.2f s, repaint %.0f ms, page scroll %.1f ms, automatic relation %.2f s, save of 45,000 rows "
                     "%.2f s; save of 90,000 and 180,000 rows %.2f and %.2f s (size^%.2f) |\n",
-                    figura(e50, QStringLiteral("open the editor")) / 1000,
-                    figura(e50, QStringLiteral("repaint the visible rows")),
-                    figura(e50, QStringLiteral("scroll one page")), figura(e50, QStringLiteral("automatic relation")) / 1000,
-                    figura(e50, QStringLiteral("save the relation")) / 1000,
-                    figura(editor[100000], QStringLiteral("save the relation")) / 1000,
-                    figura(editor[200000], QStringLiteral("save the relation")) / 1000, expoenteSave);
+                    e50("open the editor") / 1000, e50("repaint the visible rows"), e50("scroll one page"),
+                    e50("automatic relation") / 1000, e50("save the relation") / 1000,
+                    figuraEditor(100000, QStringLiteral("save the relation")) / 1000,
+                    figuraEditor(200000, QStringLiteral("save the relation")) / 1000, expoenteSave);
 
         std::printf("\nREADME, performance table (medians of %d, run and floors alternating in one process):\n\n",
                     kRodadas);
