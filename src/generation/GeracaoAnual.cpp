@@ -298,7 +298,8 @@ void GeracaoAnual::executa()
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
 
-    carregaListaCodigos(kListaReceitas);
+    if (!carregaListaCodigos(kListaReceitas))
+        throw RunStopped();
 
     m_todos.max = 9;
 
@@ -316,7 +317,8 @@ void GeracaoAnual::executa()
     // its parts. Not beside the checks: the expense check's DESPESA_NIVEL may read the
     // movement ficha by ficha, and the scans of the sources would take the database's
     // page cache from it (measured: the checks took three to four times as long).
-    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
+        && QFile::exists(RetornaCaminho(QStringLiteral("TD")) + m_listaDespesa))
         movimento().antecipa();
 
     if (m_ui.exportaReceitas()) {
@@ -334,17 +336,18 @@ void GeracaoAnual::executa()
     if (m_ui.exportaDespesas()) {
         m_ui.mostraAguarde();
         m_aguardeAberto = true;
-        GeracaoDespesa(*this).executa();
+        const bool despesas = GeracaoDespesa(*this).executa();
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
+        // Without the expense code list the run ends here, as a run of the revenues
+        // alone, but without its final message.
+        if (!despesas) {
+            concluiSaida();
+            return;
+        }
     }
 
-    try {
-        m_saida->conclui();
-    } catch (const FileWriteError &) {
-        m_saidaAvisada = true;
-        throw;
-    }
+    concluiSaida();
 
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
@@ -419,16 +422,27 @@ QList<ArquivoProprio> GeracaoAnual::arquivosProprios() const
     return proprios;
 }
 
-void GeracaoAnual::carregaListaCodigos(const QString &fileName)
+bool GeracaoAnual::carregaListaCodigos(const QString &fileName)
 {
     const QString path = RetornaCaminho(QStringLiteral("TD")) + fileName;
     if (!QFile::exists(path)) {
         dialogs().messageBox(QString::fromUtf8(kParametroNaoEncontrado), QStringLiteral("Atenção"),
                              Dialogs::Icon::Information);
-        throw RunStopped();
+        return false;
     }
     XmlPacket::load(m_dm.QrAux1, path);
     m_dm.QrAux1.first();
+    return true;
+}
+
+void GeracaoAnual::concluiSaida()
+{
+    try {
+        m_saida->conclui();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 }
 
 void GeracaoAnual::CRIA_XML_RECEITA()

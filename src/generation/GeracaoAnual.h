@@ -103,8 +103,9 @@ public:
     void stepParte() { ++m_parte.pos; }
     void stepTodos();
     void marcaGerou() { m_gerou = true; }
-    // The code list file of the location "TD" into QrAux1; stops the run when it is missing.
-    void carregaListaCodigos(const QString &fileName);
+    // The code list file of the location "TD" into QrAux1. False, once the user has been
+    // told, when the file is missing.
+    bool carregaListaCodigos(const QString &fileName);
     const QString &listaDespesa() const { return m_listaDespesa; }
     // The expense sources of the reported exercise, read once per run: started before the
     // revenue part when "Exportar Despesas" is ticked, else when first needed.
@@ -147,6 +148,8 @@ private:
     void blocoReceita(bool exercicioSeguinte);
     void passoEscritaReceita();
     void escreveLinha(const QStringList &fields);
+    // The lines written become the output file.
+    void concluiSaida();
 
     Tdm &m_dm;
     GeracaoUi &m_ui;

@@ -202,9 +202,10 @@ QString GeracaoDespesa::vinculosOperacaoCredito()
     return txt(kVinculosOperacaoCredito);
 }
 
-void GeracaoDespesa::executa()
+bool GeracaoDespesa::executa()
 {
-    m_run.carregaListaCodigos(m_run.listaDespesa());
+    if (!m_run.carregaListaCodigos(m_run.listaDespesa()))
+        return false;
     CRIA_XML_DESPESA();
     m_run.parte().pos = 0;
     m_run.parte().max = kMaximoInicial;
@@ -214,6 +215,7 @@ void GeracaoDespesa::executa()
     blocoQseOp(kTituloD4, "217", vinculosSalarioEducacao());
     blocoQseOp(kTituloD5, "218", vinculosOperacaoCredito());
     D6();
+    return true;
 }
 
 void GeracaoDespesa::CRIA_XML_DESPESA()

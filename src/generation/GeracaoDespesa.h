@@ -15,7 +15,9 @@ class GeracaoDespesa
 public:
     explicit GeracaoDespesa(GeracaoAnual &run);
 
-    void executa();
+    // False when the expense code list is missing: the user has been told, and nothing
+    // of the expense part has been done.
+    bool executa();
 
     // Recreates the expense work file and the not-imported expense list, empty.
     void CRIA_XML_DESPESA();
