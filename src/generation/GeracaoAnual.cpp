@@ -307,6 +307,7 @@ void GeracaoAnual::executa()
     // its parts. Not beside the checks: the expense check's DESPESA_NIVEL may read the
     // movement ficha by ficha, and the scans of the sources would take the database's
     // page cache from it (measured: the checks took three to four times as long).
+    // Without the expense code list the run ends before its expense part: no reads then.
     if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
         && QFile::exists(RetornaCaminho(QStringLiteral("TD")) + m_listaDespesa))
         movimento().antecipa();
