@@ -160,7 +160,7 @@ void ArquivoRelacionamento::importa()
 
     ClientDataSet &alvo = m_rel.gradeAtiva();
     {
-        Relacionamento::Aguarde aguarde(m_rel.ui());
+        Relacionamento::Aguarde aguarde(m_rel);
         Relacionamento::ControlesDesligados desligados(alvo);
         const QList<Mudanca> mudancas = planeja();
         try {
