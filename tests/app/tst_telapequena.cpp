@@ -1,0 +1,323 @@
+// Every window on a small screen of a scaled desktop, as CTest runs it: a 1366x768
+// screen at 150 %, headless (tst_telapequena) and under a real X server with a window
+// manager (tst_telapequena_openbox), where the frame is the window manager's. Each
+// window lies whole inside the screen's available area, frame included, with every
+// button and status bar in sight; the windows the suite centres are centred, frame
+// included. It holds on any screen and scale it is run on.
+#include "app/UPrincipalSIOPE.h"
+#include "common/DemoFixture.h"
+#include "common/Legendas.h"
+#include "common/ScriptedDialogs.h"
+#include "frame/Aparencia.h"
+#include "frame/JanelasNaTela.h"
+#include "frame/LocalizaEmpresa.h"
+#include "frame/UAguardeVista.h"
+#include "frame/Udm.h"
+#include "generation/UGeraAnual.h"
+#include "relations/UEDInfantil.h"
+#include "relations/ULista.h"
+#include "relations/URelacionar.h"
+#include "relations/UVinculo.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Janela {
+    Principal,
+    Geracao,
+    Pesquisa,
+    Aguarde,
+    RelacaoReceita,
+    RelacaoDeducao,
+    RelacaoDespesa,
+    Lista,
+    Vinculos,
+    Funcao365,
+};
+
+QString texto(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool xcb()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+qreal razao(const QWidget *janela)
+{
+    return janela->screen()->devicePixelRatio();
+}
+
+bool emoldurada(const QWidget *janela)
+{
+    return janela->windowFlags().testFlag(Qt::FramelessWindowHint) || janela->frameGeometry() != janela->geometry();
+}
+
+// The frame in the middle of the area, to the pixel.
+bool noCentro(const QWidget *janela)
+{
+    const QRect area = JanelasNaTela::area(janela);
+    const QRect moldura = janela->frameGeometry();
+    return std::abs(2 * moldura.x() + moldura.width() - 2 * area.x() - area.width()) <= 2
+           && std::abs(2 * moldura.y() + moldura.height() - 2 * area.y() - area.height()) <= 2;
+}
+
+// What the user may not miss of a shown window: the frame inside the area, every
+// button and status bar whole and inside it; a centred window in the middle.
+QStringList foraDoLugar(QWidget *janela, bool centrada)
+{
+    QStringList falhas;
+    const QRect area = JanelasNaTela::area(janela);
+    const QRect moldura = janela->frameGeometry();
+    const QString nome = QString::fromLatin1(janela->metaObject()->className());
+    // At 125 % the platform rounds each edge to the program's pixels on its own.
+    const qreal r = razao(janela);
+    const QRect folga = r == std::floor(r) ? area : area.adjusted(-1, -1, 1, 1);
+    if (!folga.contains(moldura))
+        falhas << QStringLiteral("%1: frame %2 outside the area %3").arg(nome, texto(moldura), texto(area));
+    if (centrada && !noCentro(janela))
+        falhas << QStringLiteral("%1: frame %2 not in the middle of %3").arg(nome, texto(moldura), texto(area));
+    QList<QWidget *> controles;
+    for (QAbstractButton *botao : janela->findChildren<QAbstractButton *>())
+        controles << botao;
+    for (QStatusBar *barra : janela->findChildren<QStatusBar *>())
+        controles << barra;
+    for (QWidget *controle : std::as_const(controles)) {
+        if (controle->window() != janela || !controle->isVisibleTo(janela))
+            continue;
+        const QRect global(controle->mapToGlobal(QPoint(0, 0)), controle->size());
+        const auto *botao = qobject_cast<QAbstractButton *>(controle);
+        const QString qual = QStringLiteral("%1 %2 \"%3\"")
+                                 .arg(nome, controle->objectName(), botao ? botao->text() : QString());
+        if (controle->visibleRegion() != QRegion(controle->rect()))
+            falhas << QStringLiteral("%1: only %2 of %3 in sight")
+                          .arg(qual, texto(controle->visibleRegion().boundingRect()), texto(controle->rect()));
+        else if (!janela->geometry().contains(global) || !area.contains(global))
+            falhas << QStringLiteral("%1 at %2 outside the window %3").arg(qual, texto(global), texto(janela->geometry()));
+    }
+    return falhas;
+}
+
+// Waits until the window is on the screen, framed and, where the window manager placed
+// it its own way, placed again.
+void espera(QWidget *janela, bool centrada)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(janela, 20000));
+    // Waited for, not required: what the window shows then is checked by the caller.
+    static_cast<void>(QTest::qWaitFor([janela] { return emoldurada(janela); }, xcb() ? 10000 : 0));
+    if (centrada)
+        static_cast<void>(QTest::qWaitFor([janela] { return noCentro(janela); }, xcb() ? 5000 : 100));
+    QTest::qWait(xcb() ? 300 : 0);
+}
+
+// Runs abre, which shows a modal window of the program's and waits for it; olha looks
+// at that window from inside its event loop, then it is closed.
+QStringList olhaModal(const std::function<void()> &abre, const std::function<QStringList(QWidget *)> &olha)
+{
+    QStringList vistos;
+    bool achada = false;
+    QTimer procura;
+    procura.setInterval(20);
+    QObject::connect(&procura, &QTimer::timeout, qApp, [&] {
+        auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialogo || achada)
+            return;
+        achada = true;
+        procura.stop();
+        vistos = olha(dialogo);
+        dialogo->done(QDialog::Rejected);
+    });
+    procura.start();
+    abre();
+    if (!achada)
+        vistos << QStringLiteral("no window came up");
+    return vistos;
+}
+
+void verifica(const QStringList &falhas)
+{
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
+}
+
+}
+
+Q_DECLARE_METATYPE(Janela)
+
+class TstTelaPequena : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoFixture> m_demo;
+    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<TfrmPrincipalSIOPE2015> m_principal;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        preparaAparencia();
+        const QScreen *tela = QGuiApplication::primaryScreen();
+        qInfo("screen %s at %.0f %%, available %s", qPrintable(texto(tela->geometry())), tela->devicePixelRatio() * 100,
+              qPrintable(texto(tela->availableGeometry())));
+        m_demo = std::make_unique<DemoFixture>();
+        m_demo->use();
+        m_dm = std::make_unique<Tdm>();
+        QVERIFY(m_dm->DataModuleCreate());
+        // Every window opens over the main window, as in the program.
+        m_principal = std::make_unique<TfrmPrincipalSIOPE2015>(*m_dm, QStringList{QStringLiteral("qv"),
+                                                                                  QStringLiteral("contador")});
+        m_principal->setGeometry(tela->availableGeometry());
+        m_principal->showMaximized();
+        espera(m_principal.get(), false);
+    }
+
+    void cleanupTestCase()
+    {
+        m_principal.reset();
+        m_dm.reset();
+    }
+
+    void windowFitsTheScreen_data()
+    {
+        QTest::addColumn<Janela>("janela");
+        QTest::addColumn<bool>("centrada");
+        QTest::newRow("main window") << Janela::Principal << false;
+        QTest::newRow("generation window") << Janela::Geracao << false;
+        QTest::newRow("entity search") << Janela::Pesquisa << true;
+        QTest::newRow("wait window") << Janela::Aguarde << true;
+        QTest::newRow("revenue relations") << Janela::RelacaoReceita << true;
+        QTest::newRow("deduction relations") << Janela::RelacaoDeducao << true;
+        QTest::newRow("expense relations") << Janela::RelacaoDespesa << true;
+        QTest::newRow("code list") << Janela::Lista << true;
+        QTest::newRow("funding links") << Janela::Vinculos << true;
+        QTest::newRow("function 365") << Janela::Funcao365 << true;
+    }
+
+    void windowFitsTheScreen()
+    {
+        QFETCH(Janela, janela);
+        QFETCH(bool, centrada);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> propria;
+        QWidget *vista = m_principal.get();
+        QStringList rotulosDeDados;
+        auto relacao = [&](TipoRelacao tipo) {
+            auto editor = std::make_unique<TFRelacionar>(*m_dm, m_principal.get());
+            editor->preparaAbertura(tipo);
+            rotulosDeDados << QStringLiteral("lblTitulo");
+            propria = std::move(editor);
+        };
+        switch (janela) {
+        case Janela::Principal: break;
+        case Janela::Geracao:
+            m_principal->spGeraClick();
+            rotulosDeDados << QStringLiteral("lblNome") << QStringLiteral("lblStatus");
+            break;
+        case Janela::Pesquisa: propria = std::make_unique<TFrmPesquisaEmpresa>(*m_dm, m_principal.get()); break;
+        case Janela::Aguarde: propria = std::make_unique<TfrmAguardeVista>(m_principal.get()); break;
+        case Janela::RelacaoReceita: relacao(TipoRelacao::Receita); break;
+        case Janela::RelacaoDeducao: relacao(TipoRelacao::Deducao); break;
+        case Janela::RelacaoDespesa: relacao(TipoRelacao::Despesa); break;
+        case Janela::Lista: {
+            auto lista = std::make_unique<TFLista>(m_principal.get());
+            lista->carrega(m_demo->built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML"));
+            lista->setTitulo(QStringLiteral("Lista de Códigos da Receita do SIOPE"));
+            lista->setStatus(QStringLiteral("1721.01.02.00.01 - COTA-PARTE DO FPM - 1% DE DEZEMBRO"));
+            lista->setCodigo(QStringLiteral("41"));
+            rotulosDeDados << QStringLiteral("pNome") << QStringLiteral("lblStatus");
+            propria = std::move(lista);
+            break;
+        }
+        case Janela::Vinculos: propria = std::make_unique<TFrmVinculo>(*m_dm, m_principal.get()); break;
+        case Janela::Funcao365: propria = std::make_unique<TfrmEDInfantil>(*m_dm, m_principal.get()); break;
+        }
+        rotulosDeDados << QStringLiteral("StatusPanel0") << QStringLiteral("StatusPanel1") << QStringLiteral("StatusPanel2")
+                       << QStringLiteral("StatusPanel3");
+        if (propria) {
+            vista = propria.get();
+            vista->show();
+        }
+        espera(vista, centrada);
+        verifica(foraDoLugar(vista, centrada));
+        verifica(legendasCortadas(vista, rotulosDeDados));
+        QVERIFY(dialogs.shown.isEmpty());
+        if (janela == Janela::Geracao)
+            m_principal->SpeedButton1Click();  // "Sair" closes the generation window
+    }
+
+    void fileDialogFitsTheScreen_data()
+    {
+        QTest::addColumn<bool>("salvar");
+        QTest::newRow("save") << true;
+        QTest::newRow("open") << false;
+    }
+
+    void fileDialogFitsTheScreen()
+    {
+        QFETCH(bool, salvar);
+        const QString pasta = m_demo->dir.path();
+        const QStringList falhas = olhaModal(
+            [&] {
+                if (salvar)
+                    dialogs().saveFileName(QStringLiteral("Salvando Arquivo Texto"), pasta, QStringLiteral("Arquivo CSV (*.csv)"));
+                else
+                    dialogs().openFileName(QStringLiteral("Importar Arquivos de Relacionamento"), pasta,
+                                           QStringLiteral("Arquivos de Exportação (*.xml)"));
+            },
+            [](QWidget *dialogo) {
+                espera(dialogo, true);
+                return qobject_cast<QFileDialog *>(dialogo) ? foraDoLugar(dialogo, true)
+                                                          : QStringList{QStringLiteral("not a file dialog")};
+            });
+        verifica(falhas);
+    }
+
+    void messageBoxFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("unsaved changes") << "ask" << "Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?";
+        QTest::newRow("saved") << "box" << "Alteração Salva Com Sucesso [Anual - Exercicio Anterior]";
+        QTest::newRow("unrelated deductions") << "dlg"
+            << "Exsistem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Anterior.";
+    }
+
+    void messageBoxFitsTheScreen()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, mensagem);
+        const QStringList falhas = olhaModal(
+            [&] {
+                if (tipo == QLatin1String("box"))
+                    dialogs().messageBox(mensagem, QStringLiteral("Atenção"), Dialogs::Icon::Information);
+                else if (tipo == QLatin1String("ask"))
+                    dialogs().askYesNo(mensagem, QStringLiteral("Atenção"));
+                else
+                    dialogs().messageDlg(mensagem, Dialogs::DlgType::Warning, Dialogs::Ok);
+            },
+            [](QWidget *dialogo) {
+                espera(dialogo, true);
+                return foraDoLugar(dialogo, true);
+            });
+        verifica(falhas);
+    }
+};
+
+QTEST_MAIN(TstTelaPequena)
+#include "tst_telapequena.moc"
