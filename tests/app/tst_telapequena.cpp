@@ -3,12 +3,14 @@
 // manager (tst_telapequena_openbox), where the frame is the window manager's. Each
 // window lies whole inside the screen's available area, frame included, with every
 // button and status bar in sight; the windows the suite centres are centred, frame
-// included. It holds on any screen and scale it is run on.
+// included; texts come in the screen's own pixels and codes whole. It holds on any
+// screen and scale it is run on.
 #include "app/UPrincipalSIOPE.h"
 #include "common/DemoFixture.h"
 #include "common/Legendas.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Aparencia.h"
+#include "frame/Grade.h"
 #include "frame/JanelasNaTela.h"
 #include "frame/LocalizaEmpresa.h"
 #include "frame/UAguardeVista.h"
@@ -114,6 +116,24 @@ QStringList foraDoLugar(QWidget *janela, bool centrada)
     return falhas;
 }
 
+// On a scaled desktop no text is hinted to whole pixels: a glyph hinted to the screen's
+// pixels is not a whole number of the program's, and words get gaps inside them.
+QStringList textosComFalhas(QWidget *janela)
+{
+    if (razao(janela) == 1.0)
+        return {};
+    QStringList hinted;
+    QList<QWidget *> controles{janela};
+    controles += janela->findChildren<QWidget *>();
+    for (QWidget *controle : std::as_const(controles)) {
+        if (controle->font().hintingPreference() == QFont::PreferFullHinting)
+            hinted << QString::fromLatin1(controle->metaObject()->className()) + QLatin1Char(' ') + controle->objectName();
+    }
+    if (hinted.isEmpty())
+        return {};
+    return {QStringLiteral("%1 controls fully hinted, as %2").arg(hinted.size()).arg(hinted.mid(0, 3).join(QStringLiteral(", ")))};
+}
+
 // Waits until the window is on the screen, framed and, where the window manager placed
 // it its own way, placed again.
 void espera(QWidget *janela, bool centrada)
@@ -153,6 +173,31 @@ QStringList olhaModal(const std::function<void()> &abre, const std::function<QSt
 void verifica(const QStringList &falhas)
 {
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
+}
+
+// The widest value of each of the columns drawn whole in its cell, as the cell's drawing
+// lays it out.
+QStringList valoresCortados(const QTableView *grade, const QList<int> &colunas)
+{
+    QStringList falhas;
+    const QAbstractItemModel *modelo = grade->model();
+    for (int coluna : colunas) {
+        const MaisLargo m = maisLargo(grade, coluna);
+        if (m.texto.isEmpty())
+            continue;
+        int linha = 0;
+        while (modelo->index(linha, coluna).data().toString() != m.texto)
+            ++linha;
+        const QModelIndex indice = modelo->index(linha, coluna);
+        QFont negrito = grade->font();
+        negrito.setBold(true);
+        const auto alinhamento = Qt::Alignment(indice.data(Qt::TextAlignmentRole).toInt());
+        const QRect celula(0, 0, grade->columnWidth(coluna) - (grade->showGrid() ? 1 : 0), 20);
+        const QRect area = CelulaDaGrade::areaDoTexto(celula, m.texto, negrito, alinhamento);
+        if (QFontMetrics(negrito).elidedText(m.texto, Qt::ElideRight, area.width()) != m.texto)
+            falhas << grade->objectName() + QStringLiteral(": ") + descreve(m.texto, m.largura, area.width());
+    }
+    return falhas;
 }
 
 }
@@ -197,22 +242,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<Janela>("janela");
         QTest::addColumn<bool>("centrada");
-        QTest::newRow("main window") << Janela::Principal << false;
-        QTest::newRow("generation window") << Janela::Geracao << false;
-        QTest::newRow("entity search") << Janela::Pesquisa << true;
-        QTest::newRow("wait window") << Janela::Aguarde << true;
-        QTest::newRow("revenue relations") << Janela::RelacaoReceita << true;
-        QTest::newRow("deduction relations") << Janela::RelacaoDeducao << true;
-        QTest::newRow("expense relations") << Janela::RelacaoDespesa << true;
-        QTest::newRow("code list") << Janela::Lista << true;
-        QTest::newRow("funding links") << Janela::Vinculos << true;
-        QTest::newRow("function 365") << Janela::Funcao365 << true;
+        // The grid columns of codes and fichas, which the forms size to hold them.
+        QTest::addColumn<QList<int>>("colunasDeCodigos");
+        QTest::newRow("main window") << Janela::Principal << false << QList<int>{};
+        QTest::newRow("generation window") << Janela::Geracao << false << QList<int>{};
+        QTest::newRow("entity search") << Janela::Pesquisa << true << QList<int>{0};
+        QTest::newRow("wait window") << Janela::Aguarde << true << QList<int>{};
+        QTest::newRow("revenue relations") << Janela::RelacaoReceita << true << QList<int>{0, 1, 2};
+        QTest::newRow("deduction relations") << Janela::RelacaoDeducao << true << QList<int>{0, 1, 2};
+        QTest::newRow("expense relations") << Janela::RelacaoDespesa << true << QList<int>{0, 1, 2};
+        QTest::newRow("code list") << Janela::Lista << true << QList<int>{0};
+        QTest::newRow("funding links") << Janela::Vinculos << true << QList<int>{};
+        QTest::newRow("function 365") << Janela::Funcao365 << true << QList<int>{2, 3};
     }
 
     void windowFitsTheScreen()
     {
         QFETCH(Janela, janela);
         QFETCH(bool, centrada);
+        QFETCH(QList<int>, colunasDeCodigos);
         ScriptedDialogs dialogs;
         std::unique_ptr<QWidget> propria;
         QWidget *vista = m_principal.get();
@@ -256,6 +304,11 @@ private Q_SLOTS:
         espera(vista, centrada);
         verifica(foraDoLugar(vista, centrada));
         verifica(legendasCortadas(vista, rotulosDeDados));
+        verifica(textosComFalhas(vista));
+        for (const QTableView *grade : vista->findChildren<QTableView *>()) {
+            if (grade->isVisibleTo(vista) && grade->model() && grade->model()->rowCount() > 0)
+                verifica(valoresCortados(grade, colunasDeCodigos));
+        }
         QVERIFY(dialogs.shown.isEmpty());
         if (janela == Janela::Geracao)
             m_principal->SpeedButton1Click();  // "Sair" closes the generation window
