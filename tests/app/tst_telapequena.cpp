@@ -3,8 +3,8 @@
 // manager (tst_telapequena_openbox), where the frame is the window manager's. Each
 // window lies whole inside the screen's available area, frame included, with every
 // button and status bar in sight; the windows the suite centres are centred, frame
-// included; texts come in the screen's own pixels and codes whole. It holds on any
-// screen and scale it is run on.
+// included; message boxes keep whole the lines a Windows box keeps; texts come in the
+// screen's own pixels and codes whole. It holds on any screen and scale it is run on.
 #include "app/UPrincipalSIOPE.h"
 #include "common/DemoFixture.h"
 #include "common/Legendas.h"
@@ -135,15 +135,25 @@ QStringList textosComFalhas(QWidget *janela)
 }
 
 // Waits until the window is on the screen, framed and, where the window manager placed
-// it its own way, placed again.
+// it its own way, placed again: until that has held for a moment, as the window manager
+// answers in its own time. Waited for, not required: the caller checks what it sees.
 void espera(QWidget *janela, bool centrada)
 {
     QVERIFY(QTest::qWaitForWindowExposed(janela, 20000));
-    // Waited for, not required: what the window shows then is checked by the caller.
-    static_cast<void>(QTest::qWaitFor([janela] { return emoldurada(janela); }, xcb() ? 10000 : 0));
-    if (centrada)
-        static_cast<void>(QTest::qWaitFor([janela] { return noCentro(janela); }, xcb() ? 5000 : 100));
-    QTest::qWait(xcb() ? 300 : 0);
+    if (!xcb())
+        return;
+    QElapsedTimer desde;
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < 10000) {
+        if (!emoldurada(janela) || (centrada && !noCentro(janela)))
+            desde.invalidate();
+        else if (!desde.isValid())
+            desde.start();
+        else if (desde.elapsed() >= 300)
+            return;
+        QTest::qWait(20);
+    }
 }
 
 // Runs abre, which shows a modal window of the program's and waits for it; olha looks
@@ -341,17 +351,32 @@ private Q_SLOTS:
         verifica(falhas);
     }
 
-    void messageBoxFitsTheScreen_data()
+    void messageBoxKeepsItsLinesWhole_data()
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("unsaved changes") << "ask" << "Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?";
-        QTest::newRow("saved") << "box" << "Alteração Salva Com Sucesso [Anual - Exercicio Anterior]";
         QTest::newRow("unrelated deductions") << "dlg"
             << "Exsistem Registros sem Relacionamento na Receita de Dedução Adm Direta do Exercicio Anterior.";
+        QTest::newRow("no following exercise") << "dlg"
+            << "Não foi encontrado a Base de dados do Exercicio Seguinte (2016)\r\n\r\n"
+               "Para gerar os Arquivos do SIOPE Anual será necessário o acesso ao Exercicio Seguinte \r\n"
+               "Afim de encontrar os valores do Orçamento!\r\n\r\nOperação Cancelada!";
+        QTest::newRow("revenues not imported") << "ask"
+            << "Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que Ser Cadastradas "
+               "Manualmente!\r\rDeseja Visualizar o Relatório Com Essas Receitas e Seus Respectivos Valores?";
+        QTest::newRow("unsaved changes") << "ask" << "Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?";
+        QTest::newRow("saved") << "box" << "Alteração Salva Com Sucesso [Anual - Exercicio Anterior]";
+        QTest::newRow("generated") << "box" << "Arquivos Gerados Com Sucesso!";
+        QTest::newRow("launch word") << "box" << "Este programa só pode ser executado pelo Módulo Principal !";
+        QTest::newRow("database missing") << "box"
+            << "Base de Dados do Sistema não encontrada !!! O Sistema será finalizado.";
+        QTest::newRow("a line longer than a Windows box") << "box"
+            << QStringLiteral("Erro: ").repeated(40) + QStringLiteral("\rfim");
     }
 
-    void messageBoxFitsTheScreen()
+    // As on a Windows screen of the same size: a line that fits four fifths of the
+    // screen's width beside the icon stays whole; the box lies inside the area, centred.
+    void messageBoxKeepsItsLinesWhole()
     {
         QFETCH(QString, tipo);
         QFETCH(QString, mensagem);
@@ -366,7 +391,21 @@ private Q_SLOTS:
             },
             [](QWidget *dialogo) {
                 espera(dialogo, true);
-                return foraDoLugar(dialogo, true);
+                QStringList vistos = foraDoLugar(dialogo, true);
+                const auto *rotulo = dialogo->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                if (!rotulo)
+                    return vistos << QStringLiteral("no text");
+                const QFontMetrics medida(rotulo->font());
+                const int largura = rotulo->contentsRect().width() - 2 * rotulo->margin();
+                const int windows = dialogo->screen()->geometry().width() * 4 / 5 - (32 + 16);
+                for (const QString &linha : rotulo->text().split(QLatin1Char('\n'))) {
+                    if (linha.isEmpty() || medida.horizontalAdvance(linha) > windows)
+                        continue;
+                    const int altura = medida.boundingRect(QRect(0, 0, largura, 10000), Qt::TextWordWrap, linha).height();
+                    if (altura > medida.height())
+                        vistos << QStringLiteral("\"%1\" broken in a text %2 px wide").arg(linha).arg(largura);
+                }
+                return vistos;
             });
         verifica(falhas);
     }
