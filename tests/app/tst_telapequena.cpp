@@ -3,8 +3,8 @@
 // manager (tst_telapequena_openbox), where the frame is the window manager's. Each
 // window lies whole inside the screen's available area, frame included, with every
 // button and status bar in sight; the windows the suite centres are centred, frame
-// included; message boxes keep whole the lines a Windows box keeps; texts come in the
-// screen's own pixels and codes whole. It holds on any screen and scale it is run on.
+// included; message boxes keep whole the lines a Windows box keeps; texts and pictures
+// come in the screen's own pixels. It holds on any screen and scale it is run on.
 #include "app/UPrincipalSIOPE.h"
 #include "common/DemoFixture.h"
 #include "common/Legendas.h"
@@ -21,15 +21,19 @@
 #include "relations/URelacionar.h"
 #include "relations/UVinculo.h"
 
+#include "ui_URelacionar.h"
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -322,6 +326,61 @@ private Q_SLOTS:
         QVERIFY(dialogs.shown.isEmpty());
         if (janela == Janela::Geracao)
             m_principal->SpeedButton1Click();  // "Sair" closes the generation window
+    }
+
+    // The pictures in the screen's own pixels: the banner, the pictures of the frame's
+    // buttons, the wait window's clock.
+    void picturesInTheScreensPixels()
+    {
+        const qreal r = razao(m_principal.get());
+        const QList<QLabel *> rotulos = {m_principal->findChild<QLabel *>(QStringLiteral("imgBanner"))};
+        TfrmAguardeVista aguarde(m_principal.get());
+        aguarde.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&aguarde));
+        for (QLabel *rotulo : rotulos + QList<QLabel *>{aguarde.findChild<QLabel *>(QStringLiteral("Image1"))}) {
+            QVERIFY(rotulo);
+            rotulo->repaint();
+            const QPixmap figura = rotulo->pixmap();
+            QVERIFY2(figura.devicePixelRatio() == r, qPrintable(rotulo->objectName()));
+            QCOMPARE(figura.size(), (QSizeF(rotulo->size()) * r).toSize());
+        }
+        for (const char *nome : {"SpeedButton1", "spGera"}) {
+            auto *botao = m_principal->findChild<QToolButton *>(QLatin1String(nome));
+            QVERIFY(botao);
+            const QPixmap figura = botao->icon().pixmap(botao->iconSize(), r);
+            QVERIFY2(figura.devicePixelRatio() == r, nome);
+            QCOMPARE(figura.size(), (QSizeF(botao->iconSize()) * r).toSize());
+        }
+    }
+
+    // The flags of the function 365 window as the grid paints them: drawn in the
+    // screen's pixels, not a 16-pixel picture blown up.
+    void flagsInTheScreensPixels()
+    {
+        TfrmEDInfantil janela(*m_dm, m_principal.get());
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        auto *grade = janela.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        QVERIFY(grade && grade->model()->rowCount() > 0);
+        const qreal r = razao(&janela);
+        grade->setCurrentIndex(grade->model()->index(0, 5));
+        const QImage tela = grade->viewport()->grab().toImage();
+        QCOMPARE(tela.devicePixelRatio(), r);
+        const QList<QPixmap> &imagens = janela.imagens(r);
+        for (int coluna = 0; coluna < 2; ++coluna) {
+            const QModelIndex indice = grade->model()->index(0, coluna);
+            const QPixmap &figura = imagens.at(janela.classificacao().imagemFlag(0, janela.modelo()->columns().at(coluna).field));
+            QCOMPARE(figura.devicePixelRatio(), r);
+            const QRect celula = grade->visualRect(indice);
+            const QColor fundo = tela.pixelColor(QPoint(celula.right() - 1, celula.bottom() - 1) * r);
+            QImage esperada(figura.size(), QImage::Format_ARGB32_Premultiplied);
+            esperada.setDevicePixelRatio(r);
+            esperada.fill(fundo);
+            QPainter(&esperada).drawImage(0, 0, figura.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            const QPoint canto = ((celula.topLeft() + QPoint(5, 1)) * r);
+            const QImage pintada = tela.copy(QRect(canto, figura.size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(pintada == esperada, qPrintable(QStringLiteral("column %1").arg(coluna)));
+        }
     }
 
     void fileDialogFitsTheScreen_data()
