@@ -22,10 +22,12 @@ QWidget *widgetDe(const QWindow *janela)
     return nullptr;
 }
 
-// The windows whose place is the program's: not menus, tool tips or embedded ones.
+// The windows whose place is the program's: not menus, tool tips or embedded ones, nor
+// a tool bar or a dock the user has dragged out of its window.
 bool posicionavel(const QWidget *janela)
 {
-    if (!janela || !janela->isWindow() || (janela->windowHandle() && janela->windowHandle()->parent()))
+    if (!janela || !janela->isWindow() || (janela->windowHandle() && janela->windowHandle()->parent())
+        || janela->inherits("QToolBar") || janela->inherits("QDockWidget"))
         return false;
     switch (janela->windowType()) {
     case Qt::Window:

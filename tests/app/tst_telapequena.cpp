@@ -24,8 +24,10 @@
 #include "ui_URelacionar.h"
 
 #include <QAbstractButton>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -381,6 +383,24 @@ private Q_SLOTS:
             const QImage pintada = tela.copy(QRect(canto, figura.size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QVERIFY2(pintada == esperada, qPrintable(QStringLiteral("column %1").arg(coluna)));
         }
+    }
+
+    // A dock the user drags out of its window is his to place, not centred.
+    void floatingDockStaysWhereItIsPut()
+    {
+        QMainWindow janela;
+        auto *doca = new QDockWidget(QStringLiteral("Doca"), &janela);
+        doca->setWidget(new QLabel(QStringLiteral("conteúdo")));
+        janela.addDockWidget(Qt::LeftDockWidgetArea, doca);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        doca->setFloating(true);
+        doca->resize(200, 100);
+        doca->move(JanelasNaTela::area(doca).topLeft() + QPoint(20, 20));
+        doca->show();
+        espera(doca, false);
+        const QPoint canto = doca->frameGeometry().topLeft() - JanelasNaTela::area(doca).topLeft();
+        QVERIFY2(QRect(0, 0, 40, 40).contains(canto), qPrintable(texto(doca->frameGeometry())));
     }
 
     void fileDialogFitsTheScreen_data()
