@@ -59,8 +59,20 @@ CharacterSet knownCharacterSet(int id)
 struct TextCodec::Private
 {
     Kind kind = Kind::CodePage;
+    QByteArray codePage;
     std::optional<QStringDecoder> decoder;
     std::optional<QStringEncoder> encoder;
+
+    // After an error: Qt's converters through ICU keep reporting it after resetState().
+    void renew()
+    {
+        if (kind == Kind::Utf8) {
+            decoder.emplace(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            return;
+        }
+        decoder.emplace(codePage.constData(), QStringDecoder::Flag::Stateless);
+        encoder.emplace(codePage.constData(), QStringEncoder::Flag::Stateless);
+    }
 };
 
 TextCodec::TextCodec(const CharacterSet &set) : m_set(set), d(std::make_unique<Private>())
@@ -82,14 +94,13 @@ TextCodec::TextCodec(const CharacterSet &set) : m_set(set), d(std::make_unique<P
     case charset::Utf8:
     case charset::UnicodeFss:
         d->kind = Kind::Utf8;
-        d->decoder.emplace(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        d->renew();
         return;
     default:
         break;
     }
-    const QByteArray codePage = codePageName(set.name);
-    d->decoder.emplace(codePage.constData(), QStringDecoder::Flag::Stateless);
-    d->encoder.emplace(codePage.constData(), QStringEncoder::Flag::Stateless);
+    d->codePage = codePageName(set.name);
+    d->renew();
 }
 
 TextCodec::~TextCodec() = default;
@@ -127,7 +138,7 @@ bool TextCodec::decode(QByteArrayView bytes, QString &text)
             return false;
         text = d->decoder->decode(bytes);
         if (d->decoder->hasError()) {
-            d->decoder->resetState();
+            d->renew();
             return false;
         }
         return true;
@@ -182,19 +193,19 @@ bool TextCodec::encode(QStringView text, QByteArray &bytes, qsizetype &refused)
         bytes = d->encoder->encode(text);
         if (!d->encoder->hasError())
             return true;
-        d->encoder->resetState();
         // Find the character: encode the text a character at a time up to it.
+        refused = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
+            d->renew();
             const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            (void)d->encoder->encode(text.mid(i, length));
+            const QByteArray piece = d->encoder->encode(text.mid(i, length));
             if (d->encoder->hasError()) {
-                d->encoder->resetState();
                 refused = i;
-                return false;
+                break;
             }
             i += length - 1;
         }
-        refused = 0;
+        d->renew();
         return false;
     }
     }
