@@ -11,8 +11,10 @@
 class EsperaTrava : public QThread
 {
 public:
-    EsperaTrava(QString driver, QString path, QString statement)
-        : m_driver(std::move(driver)), m_path(std::move(path)), m_statement(std::move(statement))
+    EsperaTrava(QString driver, QString path, QString statement, QString user = QStringLiteral("SYSDBA"),
+                QString password = {})
+        : m_driver(std::move(driver)), m_path(std::move(path)), m_statement(std::move(statement)),
+          m_user(std::move(user)), m_password(std::move(password))
     {
     }
 
@@ -39,7 +41,11 @@ protected:
     {
         const QString nome = QStringLiteral("espera_%1").arg(quintptr(this));
         {
-            QSqlDatabase db = abreBase(m_driver, nome, m_path);
+            QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, nome);
+            db.setDatabaseName(m_path);
+            db.setUserName(m_user);
+            db.setPassword(m_password);
+            db.open();
             m_cancelamento = firebirdCancel(db);
             QSqlQuery id(db);
             if (db.isOpen() && id.exec(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")) && id.next()) {
@@ -59,7 +65,7 @@ protected:
     }
 
 private:
-    QString m_driver, m_path, m_statement;
+    QString m_driver, m_path, m_statement, m_user, m_password;
     QAtomicInteger<qint64> m_conexao{0};
     FirebirdCancel m_cancelamento;
     bool m_executou = false;
