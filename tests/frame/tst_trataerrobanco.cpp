@@ -1,5 +1,5 @@
 // The translation of database errors into the suite's message boxes, fed with the
-// texts Qt's Firebird driver really returns and with the exercise database's
+// texts the Firebird driver really returns and with the exercise database's
 // maintenance block.
 #include "DatabaseBuilder.h"
 #include "common/EscritorConcorrente.h"
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(AppControl::endRequested(), fim);
     }
 
-    // The texts Qt's Firebird driver returns for the errors a save can meet.
+    // The texts the Firebird driver returns for the errors a save can meet.
     void errosReais_data()
     {
         QTest::addColumn<QStringList>("passos");
