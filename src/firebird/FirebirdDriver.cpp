@@ -1091,12 +1091,13 @@ QSqlRecord FirebirdResult::record() const
             // A scaled number's precision and whether it is required, as the table declares it.
             QSqlQuery query(m_driver->createResult());
             query.setForwardOnly(true);
-            query.exec(QStringLiteral("select b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$FIELD_LENGTH, "
-                                      "a.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS a, RDB$FIELDS b "
-                                      "WHERE b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE AND a.RDB$RELATION_NAME = '")
-                       + table + QStringLiteral("' AND a.RDB$FIELD_NAME = '")
-                       + firebird::decodeDatabaseText(QByteArrayView(var.sqlname, var.sqlname_length))
-                       + QStringLiteral("' "));
+            query.prepare(QStringLiteral("select b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$FIELD_LENGTH, "
+                                         "a.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS a, RDB$FIELDS b "
+                                         "WHERE b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE AND a.RDB$RELATION_NAME = ? "
+                                         "AND a.RDB$FIELD_NAME = ?"));
+            query.addBindValue(table);
+            query.addBindValue(firebird::decodeDatabaseText(QByteArrayView(var.sqlname, var.sqlname_length)));
+            query.exec();
             if (query.first()) {
                 field.setLength(query.value(0).toInt());
                 field.setPrecision(qAbs(query.value(1).toInt()));
