@@ -868,7 +868,8 @@ bool FirebirdResult::convert(const Column &column, QVariant &value)
         break;
     }
 
-    if (scaled) {
+    // A scaled number is already the double the default policy asks for.
+    if (scaled && !(numericalPrecisionPolicy() == QSql::LowPrecisionDouble && value.typeId() == QMetaType::Double)) {
         QVariant converted = value;
         bool ok = false;
         switch (numericalPrecisionPolicy()) {

@@ -67,11 +67,13 @@ struct Leitura
     std::vector<QVariantList> linhas;
 };
 
-Leitura le(const QSqlDatabase &db, const QString &sql, bool forwardOnly)
+Leitura le(const QSqlDatabase &db, const QString &sql, bool forwardOnly,
+           QSql::NumericalPrecisionPolicy politica = QSql::LowPrecisionDouble)
 {
     Leitura l;
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
+    q.setNumericalPrecisionPolicy(politica);
     l.ok = q.exec(sql);
     l.erro = q.lastError();
     if (!l.ok)
@@ -224,6 +226,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("forwardOnly");
+        QTest::addColumn<QSql::NumericalPrecisionPolicy>("politica");
         const QList<std::pair<const char *, QString>> instrucoes = {
             {"every column type", QStringLiteral("SELECT * FROM TIPOS ORDER BY ID")},
             {"expressions",
@@ -241,20 +244,28 @@ private Q_SLOTS:
             {"selectable procedure", QStringLiteral("SELECT * FROM VALORES")},
             {"grouped sums", QStringLiteral("SELECT LOGICO, SUM(N15_2), COUNT(*) FROM TIPOS GROUP BY LOGICO")},
         };
+        const auto padrao = QSql::LowPrecisionDouble;
         for (const auto &[nome, sql] : instrucoes) {
-            QTest::newRow(QByteArray(nome).append(", forward only").constData()) << sql << true;
-            QTest::newRow(QByteArray(nome).append(", scrollable").constData()) << sql << false;
+            QTest::newRow(QByteArray(nome).append(", forward only").constData()) << sql << true << padrao;
+            QTest::newRow(QByteArray(nome).append(", scrollable").constData()) << sql << false << padrao;
         }
         // QIBASE reads a procedure's one row again and again when forward-only.
-        QTest::newRow("executed procedure, scrollable") << QStringLiteral("EXECUTE PROCEDURE UM_VALOR") << false;
+        QTest::newRow("executed procedure, scrollable") << QStringLiteral("EXECUTE PROCEDURE UM_VALOR") << false
+                                                        << padrao;
+        // Scaled numbers and their Nulls under the other precision policies.
+        const QString tabela = QStringLiteral("SELECT * FROM TIPOS ORDER BY ID");
+        QTest::newRow("high precision") << tabela << true << QSql::HighPrecision;
+        QTest::newRow("low precision, 32 bits") << tabela << true << QSql::LowPrecisionInt32;
+        QTest::newRow("low precision, 64 bits") << tabela << true << QSql::LowPrecisionInt64;
     }
 
     void leituras()
     {
         QFETCH(QString, sql);
         QFETCH(bool, forwardOnly);
-        const Leitura q = le(qibase(), sql, forwardOnly);
-        const Leitura n = le(nossa(), sql, forwardOnly);
+        QFETCH(QSql::NumericalPrecisionPolicy, politica);
+        const Leitura q = le(qibase(), sql, forwardOnly, politica);
+        const Leitura n = le(nossa(), sql, forwardOnly, politica);
         QVERIFY2(q.ok, qPrintable(q.erro.text()));
         QVERIFY2(n.ok, qPrintable(n.erro.text()));
         QCOMPARE(n.campos.count(), q.campos.count());
