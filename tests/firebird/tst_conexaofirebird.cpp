@@ -208,6 +208,24 @@ private Q_SLOTS:
         }
     }
 
+    // More columns and parameters than the driver describes at first.
+    void muitasColunasEParametros()
+    {
+        QStringList colunas;
+        for (int i = 1; i <= 40; ++i)
+            colunas << QStringLiteral("CAST(? AS INTEGER) * %1 AS C%1").arg(i);
+        QSqlQuery q(a());
+        QVERIFY2(q.prepare(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(colunas.join(QStringLiteral(", ")))),
+                 qPrintable(q.lastError().text()));
+        for (int i = 1; i <= 40; ++i)
+            q.addBindValue(i);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(q.next());
+        QCOMPARE(q.record().count(), 40);
+        for (int i = 1; i <= 40; ++i)
+            QCOMPARE(q.value(i - 1).toInt(), i * i);
+    }
+
     void rolagem()
     {
         QSqlQuery q(a());
