@@ -23,10 +23,12 @@ class Attachment;
 // thread, registers it.
 QString registerFirebirdDriver();
 
-// Stops what a connection is doing, from any thread: the running statement fails
-// with Firebird's "operation was cancelled", or (abort) the connection is dropped,
-// which ends a statement waiting on a remote server that no longer answers.
-// Copies share the connection; a cancel after it closed does nothing.
+// Stops what a connection is doing, from any thread. cancel(): the running statement
+// fails with Firebird's "operation was cancelled" and the connection goes on; false
+// when nothing was running. abort(): the connection is shut down (a server's socket
+// closed), which also ends a call waiting on a server that no longer answers; every
+// later call fails until the connection is closed and opened again. Copies share the
+// connection; after it closed they do nothing.
 class FirebirdCancel
 {
 public:
