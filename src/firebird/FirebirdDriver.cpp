@@ -131,9 +131,9 @@ QString hexBytes(QByteArrayView bytes)
 
 const char *const kCaractereRecusado =
     "Não é possível gravar o caractere %1 no parâmetro %2: o conjunto de caracteres %3 do banco de dados não o "
-    "tem.";
+    "contém.";
 const char *const kCaractereDaInstrucao =
-    "A instrução SQL tem o caractere %1, que o Windows-1252 não tem; ela não foi enviada ao banco de dados.";
+    "A instrução SQL tem o caractere %1, que o Windows-1252 não contém; ela não foi enviada ao banco de dados.";
 const char *const kBytesInvalidos = "O campo %1 tem um valor que não é texto válido em %2 (bytes %3).";
 const char *const kConjuntoDesconhecido = "O campo %1 usa o conjunto de caracteres %2, que este sistema não lê.";
 const char *const kParametroDesconhecido =
@@ -373,6 +373,7 @@ void FirebirdResult::release()
     if (m_statement && m_driver)
         m_driver->attachment().freeStatement(m_statement, DSQL_drop, status);
     m_statement = 0;
+    m_prepared = false;
     m_executedIn = nullptr;
     m_cursorOpen = false;
     m_statementType = -1;
@@ -429,7 +430,13 @@ bool FirebirdResult::prepare(const QString &query)
     if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
         return false;
     release();
+    const bool prepared = prepareStatement(query);
+    m_prepareError = prepared ? QSqlError() : lastError();
+    return prepared;
+}
 
+bool FirebirdResult::prepareStatement(const QString &query)
+{
     // The statement goes as the suite's programs send it: Windows-1252 bytes.
     QByteArray sql;
     qsizetype refused = -1;
@@ -487,6 +494,7 @@ bool FirebirdResult::prepare(const QString &query)
         m_output.reset();
     else
         describeColumns();
+    m_prepared = true;
     return true;
 }
 
@@ -664,8 +672,13 @@ bool FirebirdResult::bindParameters(isc_tr_handle &transaction)
 
 bool FirebirdResult::exec()
 {
-    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError() || !m_statement)
+    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
         return false;
+    // A statement whose prepare() failed does not run, and says why again.
+    if (!m_prepared) {
+        setLastError(m_prepareError);
+        return false;
+    }
     isc_tr_handle *transaction = transactionForWork();
     if (!transaction)
         return false;

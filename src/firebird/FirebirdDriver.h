@@ -91,6 +91,7 @@ private:
     struct Column;
     struct Parameter;
 
+    bool prepareStatement(const QString &query);
     bool failed(const firebird::Status &status, const char *text,
                 QSqlError::ErrorType type = QSqlError::UnknownError);
     isc_tr_handle *transactionForWork();
@@ -105,6 +106,8 @@ private:
 
     QPointer<FirebirdDriver> m_driver;
     isc_stmt_handle m_statement = 0;
+    bool m_prepared = false;
+    QSqlError m_prepareError;
     isc_tr_handle m_ownTransaction = 0;  // begun by this result outside a QSqlDatabase transaction
     isc_tr_handle *m_executedIn = nullptr;  // the transaction of the last execution
     int m_statementType = -1;

@@ -226,6 +226,19 @@ private Q_SLOTS:
             QCOMPARE(q.value(i - 1).toInt(), i * i);
     }
 
+    // A statement that did not prepare does not run, and says why again.
+    void execucaoSemPreparo()
+    {
+        QSqlQuery q(a());
+        QVERIFY(!q.prepare(QStringLiteral("SELECT NADA FROM T WHERE ID = ?")));
+        const QString erro = q.lastError().databaseText();
+        QVERIFY(erro.contains(QLatin1String("NADA")));
+        q.addBindValue(1);
+        QVERIFY(!q.exec());
+        QCOMPARE(q.lastError().databaseText(), erro);
+        QVERIFY(!q.next());
+    }
+
     void rolagem()
     {
         QSqlQuery q(a());
