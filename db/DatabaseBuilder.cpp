@@ -1,6 +1,7 @@
 #include "DatabaseBuilder.h"
 
 #include "base/Errors.h"
+#include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
 #include <QAtomicInt>
@@ -325,7 +326,7 @@ DatabaseConnection::DatabaseConnection(const QString &path)
 {
     static QAtomicInt counter;
     m_name = QStringLiteral("siope_dbbuilder_%1").arg(counter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), m_name);
     db.setDatabaseName(path);
     db.setUserName(kOwner);
     if (!db.open()) {

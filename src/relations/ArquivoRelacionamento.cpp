@@ -1,6 +1,6 @@
 #include "relations/ArquivoRelacionamento.h"
 
-#include "dataset/Windows1252.h"
+#include "base/Windows1252.h"
 #include "dataset/XmlPacket.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"

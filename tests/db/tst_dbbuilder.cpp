@@ -2,6 +2,7 @@
 // rest of the program and its tests rely on.
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
+#include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ struct LoginConnection
     QSqlDatabase db;
     LoginConnection(const QString &path, const QString &login) : name(QStringLiteral("login_") + login)
     {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db = QSqlDatabase::addDatabase(registerFirebirdDriver(), name);
         db.setDatabaseName(path);
         db.setUserName(login);
     }
@@ -330,7 +331,7 @@ private Q_SLOTS:
     // The suite's login is not the owner of the objects: it must still read them.
     void anotherLoginReadsEverything()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("suiteLogin"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), QStringLiteral("suiteLogin"));
         db.setDatabaseName(m_built.currentDb);
         db.setUserName(QStringLiteral("ATYOJTR4"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
