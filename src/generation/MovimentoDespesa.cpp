@@ -249,34 +249,84 @@ bool origemForaDoRD(const Empenhos &e, const Empenho &c)
     return e.rd.isEmpty() || (c.temOrigem && !e.rd.contains(c.pkempa));
 }
 
-// The rows of a liquidation or payment statement (B: FICHA, PKEMP, ...) summed, as
-// they come, per ficha (B.FICHA) and per the commitment's (C) ficha and link. A row
-// without B.FICHA or whose commitment the join with DESPES drops counts nowhere. The
-// RD condition tests the row's own type (colunaTipo: 1 when it passes) or, without
-// that column, the commitment's, and the commitment's origin.
+// The rows of a liquidation or payment statement (B: FICHA, PKEMP, ...) summed per
+// ficha (B.FICHA) and per the commitment's (C) ficha and link. A row without B.FICHA or
+// whose commitment the join with DESPES drops counts nowhere. The RD condition tests the
+// row's own type (colunaTipo: 1 when it passes) or, without that column, the
+// commitment's, and the commitment's origin.
+//
+// The statement runs beside the commitments' read: the rows that come before the
+// commitments are in wait in a buffer and are summed once these are, the others as they
+// come. A full buffer waits for the commitments, so that a large municipality never
+// holds more than its rows. None when the commitments' read failed (it tells so itself).
+// At most 8 MB of rows for each source: more than the large municipality's
+// liquidations bring while its commitments are read.
+constexpr std::size_t kLinhasEmEspera = 1 << 18;
+
 template<typename Empenhos>
-MovimentoDespesa::Grupos somaPorGrupo(QSqlQuery &q, const Empenhos &e, int colunaCentavos, int colunaTipo)
+std::optional<MovimentoDespesa::Grupos> somaPorGrupo(QSqlQuery &q, const std::shared_future<void> &empenhosLidos,
+                                                     const std::optional<Empenhos> &empenhos, int colunaCentavos,
+                                                     int colunaTipo)
 {
+    struct Linha
+    {
+        qint64 ficha = 0;
+        qint64 pkemp = 0;
+        qint64 centavos = 0;
+        bool tipoForaDoRD = true;  // the row's own type passes the RD condition
+    };
     MovimentoDespesa::Grupos grupos;
+    const auto soma = [&](const Linha &l) {
+        const Empenhos &e = *empenhos;
+        const auto *c = e.procura(l.pkemp);
+        if (!c)
+            return;
+        const std::optional<QString> vinculo = e.vinculo(*c);
+        auto &g = grupoDe(
+            grupos[l.ficha],
+            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == vinculo; },
+            MovimentoDespesa::Grupo{c->ficha, vinculo, 0, 0});
+        g.centavos += l.centavos;
+        if ((colunaTipo < 0 ? c->tipoForaDoRD : l.tipoForaDoRD) && origemForaDoRD(e, *c))
+            g.centavosSemRD += l.centavos;
+    };
+    std::vector<Linha> emEspera;
+    emEspera.reserve(kLinhasEmEspera);  // taken by the system only as the rows come
+    bool lidos = false;
+    const auto somaEmEspera = [&] {
+        lidos = true;
+        if (empenhos) {
+            for (const Linha &l : emEspera)
+                soma(l);
+        }
+        emEspera = {};
+    };
+    qint64 n = 0;
     while (q.next()) {
         const QVariant ficha = q.value(0);
         const QVariant pkemp = q.value(1);
         if (ficha.isNull() || pkemp.isNull())
             continue;
-        const auto *c = e.procura(pkemp.toLongLong());
-        if (!c)
-            continue;
-        const std::optional<QString> vinculo = e.vinculo(*c);
-        auto &g = grupoDe(
-            grupos[ficha.toLongLong()],
-            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == vinculo; },
-            MovimentoDespesa::Grupo{c->ficha, vinculo, 0, 0});
-        const qint64 centavos = q.value(colunaCentavos).toLongLong();
-        g.centavos += centavos;
-        const bool tipoForaDoRD = colunaTipo < 0 ? c->tipoForaDoRD : q.value(colunaTipo).toInt() == 1;
-        if (tipoForaDoRD && origemForaDoRD(e, *c))
-            g.centavosSemRD += centavos;
+        const Linha l{ficha.toLongLong(), pkemp.toLongLong(), q.value(colunaCentavos).toLongLong(),
+                      colunaTipo < 0 || q.value(colunaTipo).toInt() == 1};
+        // Asked at the first row and at every 64th (the question costs a system call).
+        if (!lidos && (n++ % 64) == 0
+            && (emEspera.size() >= kLinhasEmEspera
+                || empenhosLidos.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            empenhosLidos.wait();
+            somaEmEspera();
+        }
+        if (!lidos)
+            emEspera.push_back(l);
+        else if (empenhos)
+            soma(l);
     }
+    if (!lidos) {
+        empenhosLidos.wait();
+        somaEmEspera();
+    }
+    if (!empenhos)
+        return std::nullopt;
     return grupos;
 }
 }
@@ -298,12 +348,9 @@ void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
     m_anoLiquidacoes = ano;
     m_leituraLiquidacoes = std::make_unique<LeituraParalela>(
         conexao(), [this, ano, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
-            empenhosLidos.wait();
-            if (!m_empenhos)
-                return;  // the commitments' read failed, and tells so
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano));
             // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
-            m_liquidacoes = somaPorGrupo(q, *m_empenhos, 3, 2);
+            m_liquidacoes = somaPorGrupo(q, empenhosLidos, m_empenhos, 3, 2);
         });
 }
 
@@ -322,12 +369,9 @@ void MovimentoDespesa::iniciaPagamentos()
     iniciaEmpenhos();
     m_leituraPagamentos =
         std::make_unique<LeituraParalela>(conexao(), [this, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
-            empenhosLidos.wait();
-            if (!m_empenhos)
-                return;
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos));
             // The paid value's tests the commitment's type (C).
-            m_pagamentos = somaPorGrupo(q, *m_empenhos, 2, -1);
+            m_pagamentos = somaPorGrupo(q, empenhosLidos, m_empenhos, 2, -1);
         });
 }
 

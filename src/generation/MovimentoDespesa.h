@@ -28,9 +28,10 @@ QString semBrancosFinais(QString texto);
 // window goes on handling input, and the sources are read beside the revenue part. A
 // run starts them once its checks have passed (antecipa()); an answer waits for its
 // source, and a source that was not started is read when first asked for. The
-// liquidations and payments are read once the commitments are in and summed as they
-// come, so that their rows are never all held at once. A source that failed throws
-// its error when it is asked for, so a run that stops before then never sees it.
+// liquidations and payments are read beside the commitments and summed as they come
+// once these are in; only the rows that come before are held meanwhile. A source that
+// failed throws its error when it is asked for, so a run that stops before then never
+// sees it.
 class MovimentoDespesa
 {
 public:
