@@ -279,6 +279,10 @@ int mede(const QString &folder, int rodadas)
     SilentDialogs dialogos;
     defineDialogs(&dialogos);
     Tdm tdm;
+    // As the program does at its start: the engine and the reported exercise's
+    // connection are up before the first run, whose stretches count.
+    if (!tdm.DataModuleCreate())
+        throw SiopeError(QStringLiteral("O módulo de dados não abriu"));
     TfrmGerarAnual janela(tdm);
     janela.resize(1024, 700);
     janela.show();
