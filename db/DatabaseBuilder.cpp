@@ -87,6 +87,19 @@ QString scriptText(const QString &fileName)
     return QString::fromUtf8(builderResource(fileName));
 }
 
+// A script of the large municipality with its counts at a size (percent of the
+// large municipality: 2,000 revenue fichas, 5,000 education fichas, 200,000
+// commitments); a script without these tokens comes back as it is.
+QString scriptAtSize(const QString &fileName, int size)
+{
+    QString text = scriptText(fileName);
+    const std::pair<const char *, int> counts[] = {
+        {"{FICHAS_RECEITA}", 2000}, {"{FICHAS_DESPESA}", 5000}, {"{EMPENHOS}", 200000}};
+    for (const auto &[token, atFull] : counts)
+        text.replace(QLatin1String(token), QString::number(std::max(1, int(qint64(atFull) * size / 100))));
+    return text;
+}
+
 // The scripts that make an empty database of each form, in their order.
 QStringList schemaScripts(bool minimal)
 {
@@ -129,8 +142,9 @@ void writeZedoIni(const QString &path, const QString &folder, int year)
         throw SiopeError(QStringLiteral("Não foi possível gravar ") + path);
 }
 
-// Runs scripts inside one transaction; rolled back when any statement fails.
-void runInTransaction(const QString &path, int year, const QStringList &scripts)
+// Runs scripts (the large municipality's at a size) inside one transaction; rolled
+// back when any statement fails.
+void runInTransaction(const QString &path, int year, const QStringList &scripts, int size = 100)
 {
     DatabaseConnection c(path);
     QSqlDatabase db = c.db();
@@ -138,7 +152,7 @@ void runInTransaction(const QString &path, int year, const QStringList &scripts)
         throw SiopeError(QStringLiteral("Transação não iniciada em ") + path + QLatin1Char(' ') + db.lastError().text());
     try {
         for (const QString &name : scripts)
-            runSqlScript(db, scriptText(name), year);
+            runSqlScript(db, scriptAtSize(name, size), year);
     } catch (...) {
         db.rollback();
         throw;
@@ -149,9 +163,9 @@ void runInTransaction(const QString &path, int year, const QStringList &scripts)
 
 // The movement of large_movement.sql written into staging tables and copied from
 // there in date order; each statement commits, so that the staging tables can go.
-void fillDatedMovement(const QString &path, int year)
+void fillDatedMovement(const QString &path, int year, int size)
 {
-    QString movimento = scriptText(QStringLiteral("large_movement.sql"));
+    QString movimento = scriptAtSize(QStringLiteral("large_movement.sql"), size);
     for (const char *tabela : {"DESPES", "DESLIQ", "DESPAG"}) {
         const QString de = QStringLiteral("INSERT INTO %1 ").arg(QLatin1String(tabela));
         if (!movimento.contains(de))
@@ -164,7 +178,8 @@ void fillDatedMovement(const QString &path, int year)
     runSqlScript(c.db(), script, year);
 }
 
-void buildDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
+void buildDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal,
+                   int size = 100)
 {
     createEmptyDatabase(path, minimal);
     fillDemoData(path, year, following);
@@ -172,11 +187,11 @@ void buildDatabase(const QString &path, int year, bool following, bool large, bo
         runInTransaction(path, year, {QStringLiteral("despesa_nivel_plain.sql")});
     if (large || realistic) {
         // Separate transactions keep each undo log small.
-        runInTransaction(path, year, {QStringLiteral("large_fichas.sql")});
+        runInTransaction(path, year, {QStringLiteral("large_fichas.sql")}, size);
         if (!following && realistic)
-            fillDatedMovement(path, year);
+            fillDatedMovement(path, year, size);
         else if (!following)
-            runInTransaction(path, year, {QStringLiteral("large_movement.sql")});
+            runInTransaction(path, year, {QStringLiteral("large_movement.sql")}, size);
     }
     runInTransaction(path, year, {QStringLiteral("statistics.sql")});
 }
@@ -227,10 +242,11 @@ QString cachedDemoDatabase(int year, bool following, bool minimal)
     return file;
 }
 
-void placeDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
+void placeDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal,
+                   int size)
 {
     if (large || realistic || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
-        buildDatabase(path, year, following, large, realistic, minimal);
+        buildDatabase(path, year, following, large, realistic, minimal, size);
         return;
     }
     const QString cached = cachedDemoDatabase(year, following, minimal);
@@ -417,6 +433,8 @@ BuiltExercise buildExercise(const BuildOptions &options)
     // The bulk scripts leave to the full schema's triggers what the suite fills in.
     if (options.minimal && (options.large || options.realistic))
         throw SiopeError(QStringLiteral("A prefeitura grande só é construída no esquema completo"));
+    if (options.size < 1 || options.size > 400)
+        throw SiopeError(QStringLiteral("Tamanho da prefeitura grande fora de 1 a 400%: %1").arg(options.size));
     const QString folder = folderWithSlash(QDir(options.folder).absolutePath());
     const QString root = folder + QStringLiteral("ZEDO_8/");
     const int n = options.year;
@@ -433,8 +451,8 @@ BuiltExercise buildExercise(const BuildOptions &options)
         writeZedoIni(built.iniPath, folder, n);
     writeCodeLists(built.codeListFolder);
     if (options.withCurrent)
-        placeDatabase(built.currentDb, n, false, options.large, options.realistic, options.minimal);
+        placeDatabase(built.currentDb, n, false, options.large, options.realistic, options.minimal, options.size);
     if (options.withFollowing)
-        placeDatabase(built.followingDb, n + 1, true, options.large, options.realistic, options.minimal);
+        placeDatabase(built.followingDb, n + 1, true, options.large, options.realistic, options.minimal, options.size);
     return built;
 }

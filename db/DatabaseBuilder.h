@@ -18,6 +18,9 @@ struct BuildOptions
     // The large municipality as a suite's database holds it (implies large): movement
     // stored in date order across fichas, and DESPESA_NIVEL summing ficha by ficha.
     bool realistic = false;
+    // With large or realistic: the bulk's size in percent of the large municipality
+    // (2,000 revenue fichas, 5,000 education fichas, 200,000 commitments at 100).
+    int size = 100;
     bool withFollowing = true; // build ZEDO<N+1>.FDB
     bool withCurrent = true;   // build ZEDO<N>.FDB (and rewrite ZEDO.INI)
     // The minimal form: only the tables, columns, procedures and view that the

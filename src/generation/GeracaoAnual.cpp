@@ -473,16 +473,9 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     // RECEITA_NIVEL sums the whole exercise, while the expense sources may be read
     // beside it: the statement runs on a connection of its own and the window goes on
     // handling input.
-    SqlProvider::Rows linhasFonte;
-    LeituraParalela leitura(provider.database(), [&](QSqlDatabase &conexao) {
-        SqlProvider propria = provider;
-        propria.setDatabase(conexao);
-        linhasFonte = propria.read(comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
-                                   {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
-                                    {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}});
-    });
-    leitura.espera();
-    provider.fill(fonte, std::move(linhasFonte));
+    provider.fill(fonte, LeituraParalela::le(provider, comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
+                                             {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
+                                              {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}}));
     if (const auto codigo = empresaDaExecucao())
         fonte.setFilter(Filter::intEquals(QStringLiteral("EMPRESA"), *codigo));
     else

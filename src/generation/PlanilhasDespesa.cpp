@@ -4,6 +4,7 @@
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
+#include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ExecucaoGeracao.h"
 
@@ -279,9 +280,11 @@ void PlanilhasDespesa::novaLinha(const Chamada &c, const ClientDataSet &fonte)
 void PlanilhasDespesa::somaExercicio(const Chamada &c)
 {
     if (!m_valores->linhasDoExercicio(c.exercicio, cdsDESPESA_ATU)) {
+        // The statement sums the year's commitments (a third of a second at four times
+        // the large municipality): the window goes on handling input meanwhile.
         SqlProvider provider(m_run.dm().Conexao.database());
         provider.setReadOnly(true);
-        provider.open(cdsDESPESA_ATU, c.sqlAtu);
+        provider.fill(cdsDESPESA_ATU, LeituraParalela::le(provider, c.sqlAtu));
         contaInstrucaoDespesa();
     }
     if (cdsDESPESA_ATU.isEmpty())
