@@ -1,4 +1,5 @@
 // siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--no-following] [--minimal]
+//                 [--charset-none] [--char-codes] [--shape NAME]...
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
@@ -29,7 +30,16 @@ int main(int argc, char **argv)
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
     const QCommandLineOption minimal(QStringLiteral("minimal"),
                                      QStringLiteral("Only the tables, columns, procedures and view the program names."));
-    parser.addOptions({out, year, large, realistic, noFollowing, minimal});
+    const QCommandLineOption charsetNone(
+        QStringLiteral("charset-none"),
+        QStringLiteral("An older installation's databases: character set NONE holding Windows-1252 bytes."));
+    const QCommandLineOption charCodes(QStringLiteral("char-codes"),
+                                       QStringLiteral("CONTA_SIOPE as CHAR(20) and the other codes CHAR."));
+    const QCommandLineOption shape(QStringLiteral("shape"),
+                                   QStringLiteral("With --minimal, another suite's column types or objects (repeatable): ")
+                                       + databaseShapes().join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                   QStringLiteral("NAME"));
+    parser.addOptions({out, year, large, realistic, noFollowing, minimal, charsetNone, charCodes, shape});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -42,6 +52,9 @@ int main(int argc, char **argv)
     options.realistic = parser.isSet(realistic);
     options.withFollowing = !parser.isSet(noFollowing);
     options.minimal = parser.isSet(minimal);
+    options.charsetNone = parser.isSet(charsetNone);
+    options.charCodes = parser.isSet(charCodes);
+    options.shapes = parser.values(shape);
     if (options.folder.isEmpty() || !yearOk) {
         err << parser.helpText();
         return 2;
