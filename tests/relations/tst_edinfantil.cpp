@@ -1,6 +1,7 @@
 // The function 365 classification: which fichas are listed, the toggles, the
 // flag pictures, and the save into DESDIS, including saves the database refuses.
 #include "TesteRelacoes.h"
+#include "common/BytesGravados.h"
 #include "dataset/DataSetModel.h"
 #include "relations/UEDInfantil.h"
 
@@ -204,20 +205,24 @@ private Q_SLOTS:
         QCOMPARE(c.Q_FICHA.state(), ClientDataSet::State::Browse);
     }
 
-    // On our own schema and on the minimal form, whose login may write nothing of
-    // DESDIS but the SIOPE code and the two flags.
+    // On our own schema, on the minimal form, whose login may write nothing of DESDIS
+    // but the SIOPE code and the two flags, and on that form in character set NONE,
+    // whose names are Windows-1252 bytes.
     void savesChangedRowsAndReloads_data()
     {
-        QTest::addColumn<bool>("minima");
-        QTest::newRow("esquema completo") << false;
-        QTest::newRow("forma mínima") << true;
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("esquema completo") << "completo";
+        QTest::newRow("forma mínima") << "minima";
+        QTest::newRow("forma mínima em NONE") << "none";
     }
 
     void savesChangedRowsAndReloads()
     {
-        QFETCH(bool, minima);
-        if (minima)
+        QFETCH(QString, forma);
+        if (forma == QLatin1String("minima"))
             usaFormaMinima();
+        else if (forma == QLatin1String("none"))
+            usaFormaNone();
         ClassificacaoFuncao365 c(*dm);
         c.abre();
         clica(c, {{501, kCreche}, {505, kPre}});
@@ -230,10 +235,60 @@ private Q_SLOTS:
         QCOMPARE(flagsNoBanco(banco, 501), QStringLiteral("SN"));
         QCOMPARE(flagsNoBanco(banco, 505), QStringLiteral("NS"));
         QCOMPARE(flagsNoBanco(banco, 503), QStringLiteral("--"));
+        QCOMPARE(bytesGravados(banco.db(), QStringLiteral("DESDIS"), QStringLiteral("EDCRECHE || EDPREESCOLA"),
+                               QStringLiteral("FICHA = 501")),
+                 QByteArray("SN"));
         // The generation's check no longer counts 501 as unclassified.
         QCOMPARE(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM DESDIS WHERE FICHA = 501 AND EDCRECHE IS NULL "
                                              "AND EDPREESCOLA IS NULL")).toInt(), 0);
-        QCOMPARE(flagsEmMemoria(c.Q_FICHA, posicao(c.Q_FICHA, 501)), QStringLiteral("SN"));
+        const int linha = posicao(c.Q_FICHA, 501);
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("SN"));
+        // The list read again shows the names as they are.
+        QCOMPARE(c.Q_FICHA.valueAt(linha, c.Q_FICHA.field(QStringLiteral("PROGRAMA"))).toString(),
+                 QStringLiteral("EDUCAÇÃO INFANTIL"));
+        QCOMPARE(c.Q_FICHA.valueAt(linha, c.Q_FICHA.field(QStringLiteral("PROJ/ATIV."))).toString(),
+                 QStringLiteral("MANUTENÇÃO DAS CRECHES"));
+    }
+
+    // A save refused by the suite's maintenance block, which the database raises: the
+    // box names who blocked the database and why, as the suite's programs stored them,
+    // and quotes the database's message; nothing is saved.
+    void maintenanceBlockRaisedByTheDatabase_data()
+    {
+        QTest::addColumn<bool>("none");
+        QTest::newRow("forma mínima") << false;
+        QTest::newRow("forma mínima em NONE") << true;
+    }
+
+    void maintenanceBlockRaisedByTheDatabase()
+    {
+        QFETCH(bool, none);
+        none ? usaFormaNone() : usaFormaMinima();
+        executaComoASuite(QStringLiteral(R"(
+UPDATE CADCLI SET BLOQBANCO = 'S', BLOQNOME = 'JOSÉ DA SILVA', BLOQMSG = 'Virada do exercício – volte às 14h';
+CREATE EXCEPTION E_BLOQUEIO 'Operação não permitida, banco de dados bloqueado!';
+SET TERM ^ ;
+CREATE TRIGGER TG_BLOQUEIO FOR DESDIS BEFORE UPDATE AS BEGIN EXCEPTION E_BLOQUEIO; END^
+SET TERM ; ^
+GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
+)"),
+                          none);
+        ClassificacaoFuncao365 c(*dm);
+        c.abre();
+        clica(c, {{501, kCreche}});
+        QVERIFY(!c.salva());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].caption, QStringLiteral("Erro"));
+        const QString texto = dialogs->shown[0].text;
+        const QString caixa = QStringLiteral(
+            "Atenção!!! \r\rOperação não permitida, banco de dados bloqueado para manutenção!\r\rA Operação será "
+            "cancelada.\r\rUsuário responsável pelo bloqueio: JOSÉ DA SILVA\rMensagem do usuário: Virada do "
+            "exercício – volte às 14h\r\rErro:");
+        QVERIFY2(texto.startsWith(caixa), qPrintable(texto));
+        QVERIFY2(texto.mid(caixa.size()).contains(QStringLiteral("Operação não permitida, banco de dados bloqueado!")),
+                 qPrintable(texto));
+        QCOMPARE(flagsNoBanco(arquivoBanco(), 501), QStringLiteral("--"));
+        QCOMPARE(c.Q_FICHA.changeCount(), 1);
     }
 
     void confirmWithoutChangesReloadsSilently()
