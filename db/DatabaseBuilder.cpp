@@ -1,7 +1,8 @@
 #include "DatabaseBuilder.h"
 
 #include "base/Errors.h"
-#include "dataset/Windows1252.h"
+#include "base/Windows1252.h"
+#include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
 #include <QAtomicInt>
@@ -507,7 +508,7 @@ DatabaseConnection::DatabaseConnection(const QString &path)
 {
     static QAtomicInt counter;
     m_name = QStringLiteral("siope_dbbuilder_%1").arg(counter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), m_name);
     db.setDatabaseName(path);
     db.setUserName(kOwner);
     if (!db.open()) {

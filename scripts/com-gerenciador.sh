@@ -2,11 +2,12 @@
 # Runs a program on a virtual X server of its own with a window manager (openbox),
 # as a user's desktop stacks and decorates windows (the stacking test, the
 # screenshots):  com-gerenciador.sh PROGRAM [ARGS...]
+# The screen is 1280x800 unless TELA gives another size (TELA=1366x768).
 set -euo pipefail
 
 fd_file=$(mktemp)
 exec 3>"$fd_file"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${TELA:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 wm=""
 trap 'kill $wm "$xvfb" 2>/dev/null || true; rm -f "$fd_file"' EXIT

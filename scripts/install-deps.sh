@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++
-    qt6-base-dev libqt6sql6-ibase
+    qt6-base-dev
+    # Qt's own Firebird driver: only the test that compares ours with it uses it
+    libqt6sql6-ibase
     firebird3.0-server-core firebird3.0-utils firebird-dev
     xvfb imagemagick poppler-utils fonts-dejavu-core fonts-dejavu-extra
     # the faces the windows name: Tahoma from wine, Arial's metrics from Liberation

@@ -7,6 +7,7 @@
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "frame/CorDeFoco.h"
+#include "frame/Figuras.h"
 #include "frame/Fontes.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
@@ -46,12 +47,6 @@ QString dataHoraGeral(const QDateTime &dt)
 }
 }
 
-static void initFrameResources()
-{
-    // The pictures live in this static library; the linker keeps them only when asked.
-    Q_INIT_RESOURCE(images);
-}
-
 QString VersaoExe()
 {
     return QStringLiteral(SIOPE_VERSION);
@@ -60,9 +55,11 @@ QString VersaoExe()
 TfrmPrincipalSIOPE2015::TfrmPrincipalSIOPE2015(Tdm &dm, const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::TfrmPrincipalSIOPE2015), m_dm(dm), m_arguments(arguments)
 {
-    initFrameResources();
     ui->setupUi(this);
     Fontes::ajusta(this);
+    Figuras::mostra(ui->imgBanner, Figuras::Figura::Banner);
+    ui->SpeedButton1->setIcon(Figuras::icone(Figuras::Figura::Sair));
+    ui->spGera->setIcon(Figuras::icone(Figuras::Figura::Gerar));
     // The look-and-feel components of the frame: focus colouring for every window,
     // menu colouring for its own menus.
     new CorDeFoco(this);

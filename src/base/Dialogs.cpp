@@ -6,13 +6,17 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QThread>
 #include <QTreeView>
+
+#include <cmath>
 
 QString Dialogs::captionFor(DlgType type)
 {
@@ -62,6 +66,33 @@ void fitCaption(QMessageBox &box)
                       grid->columnCount());
 }
 
+// Windows' message box is as wide as its longest line needs, up to four fifths of the
+// screen's width beside its icon, and breaks only a line longer than that; Qt's box
+// breaks every line wider than 500 pixels ("...do Exercicio / Anterior."). The text
+// gets the width Windows gives it, within the width beyond which Qt would break words.
+void fitText(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!label || !screen)
+        return;
+    constexpr int kIconAndSpacing = 32 + 16;  // Windows' icon and the space after it
+    const bool icon = box.icon() != QMessageBox::NoIcon;
+    const int windowsLimit = screen->geometry().width() * 4 / 5 - (icon ? kIconAndSpacing : 0);
+    const int available = screen->availableGeometry().width();
+    const int qtLimit = available <= 1024 ? available : std::min(available - 480, 1000);
+    const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+    int beside = margins.left() + margins.right() + kIconAndSpacing;
+    if (const auto *iconLabel = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")); icon && iconLabel)
+        beside = std::max(beside, margins.left() + margins.right() + iconLabel->sizeHint().width() + 16);
+    const int limit = std::min(windowsLimit, qtLimit - beside);
+    const QFontMetricsF metrics(label->font());
+    int width = 0;
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        width = std::max(width, std::min(int(std::ceil(metrics.horizontalAdvance(line))) + 1, limit));
+    label->setMinimumWidth(width);
+}
+
 // The window the user works in: the active one, or, when that is a window that never
 // takes the keyboard (a wait window), the one it belongs to.
 QWidget *askingWindow()
@@ -91,6 +122,7 @@ QWidget *boxOwner(QWidget *asking)
 // keyboard back when it closes.
 void runBox(QMessageBox &box)
 {
+    fitText(box);
     fitCaption(box);
     const QPointer<QWidget> active = askingWindow();
     {

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,18 +48,87 @@ QByteArray nativePath(const QString &path)
 QString folderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+    return slash < 0 ? QStringLiteral("./") : path.left(slash + 1);
 }
 
-// The name lands in place only when complete; meanwhile it hides beside it.
+// The name lands in place only when complete; meanwhile it hides beside it as
+// ".<name>.<eight letters or digits>.tmp".
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+const int kSuffixLength = 8;
+const QByteArray kTemporaryEnd = QByteArrayLiteral(".tmp");
+
+QByteArray temporaryStart(const QString &path)
+{
+    return '.' + QFile::encodeName(path.section(QLatin1Char('/'), -1)) + '.';
+}
+
 QString temporaryName(const QString &path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return folderOf(path) + QLatin1Char('.') + path.section(QLatin1Char('/'), -1) + QLatin1Char('.') + suffix
-           + QStringLiteral(".tmp");
+    QByteArray suffix;
+    for (int i = 0; i < kSuffixLength; ++i)
+        suffix += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return folderOf(path) + QFile::decodeName(temporaryStart(path) + suffix + kTemporaryEnd);
+}
+
+// A name the program gives its own temporary files of that target, and no other.
+bool isTemporaryOf(const QByteArray &start, const char *name)
+{
+    const qsizetype length = qsizetype(std::strlen(name));
+    if (length != start.size() + kSuffixLength + kTemporaryEnd.size() || std::strncmp(name, start.constData(), size_t(start.size())) != 0
+        || std::strcmp(name + start.size() + kSuffixLength, kTemporaryEnd.constData()) != 0)
+        return false;
+    for (int i = 0; i < kSuffixLength; ++i) {
+        const char c = name[start.size() + i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A writer holds its temporary file locked from its creation until the file is in
+// place or dropped. The kernel releases the lock of a process that dies, so a
+// temporary file that can be locked belongs to no running writer.
+bool holdsLock(int fd, bool wait)
+{
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of the target that a writer killed before its end
+// (power cut, kill -9) left behind: names of the program's own pattern for this
+// target, regular files, and none that a running writer still holds. Nothing else
+// is touched, and a file that cannot be looked at is left alone.
+void removeStaleTemporaries(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(folderOf(path));
+    const QByteArray start = temporaryStart(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryOf(start, entry->d_name))
+            continue;
+        const QByteArray stale = folder + entry->d_name;
+        struct stat named {};
+        // Only a regular file is opened at all: opening a device may act on it.
+        if (::lstat(stale.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        int fd = ::open(stale.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(stale.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // Still the file that was looked at, and no writer's.
+        if (::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+            && holdsLock(fd, false))
+            ::unlink(stale.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -104,15 +175,41 @@ void DurableFile::open()
     m_hadOldFile = ::stat(nativePath(m_path).constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (const int error = injectedError(m_path, Step::Open))
         fail(error);
+    // Before the new file takes room: leftovers of a writer that never ended may be what fills the disk.
+    removeStaleTemporaries(m_path);
     for (int attempt = 0; m_fd < 0; ++attempt) {
         const QString candidate = temporaryName(m_path);
         // 0666 through the umask, as any file the program creates.
-        m_fd = ::open(nativePath(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_temporary = candidate;
-        } else if (errno != EEXIST || attempt == 100) {
-            fail(errno);
+        const int fd = ::open(nativePath(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST || attempt == 100)
+                fail(errno);
+            continue;
         }
+        // Where the file system keeps no locks, no other writer can take one either,
+        // and so none removes this file.
+        (void)holdsLock(fd, true);
+        // The lock stays with this second descriptor until the file is in place or dropped.
+        m_lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        struct stat created {};
+        if (m_lock < 0 || ::fstat(fd, &created) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(nativePath(candidate).constData());
+            releaseLock();
+            fail(error);
+        }
+        // Another writer's clean-up may have taken the file between its creation and
+        // the lock: the name is gone then, and another one is made.
+        if (created.st_nlink == 0) {
+            ::close(fd);
+            releaseLock();
+            if (attempt == 100)
+                fail(ENOENT);
+            continue;
+        }
+        m_fd = fd;
+        m_temporary = candidate;
     }
     // A file that is replaced keeps its permissions.
     if (m_hadOldFile)
@@ -164,6 +261,7 @@ void DurableFile::commit()
     if (::rename(nativePath(m_temporary).constData(), nativePath(m_path).constData()) != 0)
         fail(errno);
     m_temporary.clear();
+    releaseLock();
     // The new name itself must survive a power cut. The file is complete and in
     // place by now, so a folder that cannot be synced (some file systems refuse)
     // does not undo the write.
@@ -183,6 +281,15 @@ void DurableFile::discard()
     if (!m_temporary.isEmpty()) {
         ::unlink(nativePath(m_temporary).constData());
         m_temporary.clear();
+    }
+    releaseLock();
+}
+
+void DurableFile::releaseLock()
+{
+    if (m_lock >= 0) {
+        ::close(m_lock);
+        m_lock = -1;
     }
 }
 

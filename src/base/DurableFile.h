@@ -16,7 +16,9 @@ public:
 // temporary file in the same folder; commit() checks that every byte reached the
 // disk (each write, the size, fsync) and only then puts the file in place by a
 // rename, so that a full disk or any other failure leaves the previous file as it
-// was. A file that is dropped or never committed leaves no trace.
+// was. A file that is dropped or never committed leaves no trace; one that a killed
+// writer left behind is removed by the next writer of that file (open()), unless a
+// running writer still holds it.
 class DurableFile
 {
 public:
@@ -50,10 +52,12 @@ public:
 
 private:
     [[noreturn]] void fail(int error);
+    void releaseLock();
 
     QString m_path;
     QString m_temporary;
     int m_fd = -1;
+    int m_lock = -1;  // holds the temporary file's lock while it is written
     qint64 m_written = 0;
     bool m_hadOldFile = false;
 };

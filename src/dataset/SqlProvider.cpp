@@ -20,9 +20,6 @@ namespace {
 constexpr int sqlText = 452;
 constexpr int sqlTextNullable = 453;
 
-// The connection is always UTF8, so a column's length counts four bytes per character.
-constexpr int bytesPerCharacter = 4;
-
 const QString recordNotFound = QStringLiteral("Registro não encontrado ou alterado por outro usuário.");
 
 QString sqlName(const QString &name)
@@ -31,14 +28,6 @@ QString sqlName(const QString &name)
     if (plain.match(name).hasMatch())
         return name;
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-int declaredLength(const QSqlField &column)
-{
-    const int length = column.length();
-    if (length <= 0)
-        return 0;
-    return length % bytesPerCharacter == 0 ? length / bytesPerCharacter : length;
 }
 
 FieldDef fieldOfColumn(const QSqlField &column)
@@ -50,7 +39,8 @@ FieldDef fieldOfColumn(const QSqlField &column)
     case QMetaType::QString: {
         const int sqlType = int(column.typeID());
         field.type = (sqlType == sqlText || sqlType == sqlTextNullable) ? FieldType::FixedText : FieldType::Text;
-        field.size = declaredLength(column);
+        // The driver gives a text column's width in characters.
+        field.size = qMax(column.length(), 0);
         break;
     }
     case QMetaType::Int:

@@ -17,9 +17,9 @@ class QSqlQuery;
 // Loading runs the statement (or reads a query the caller ran) and replaces the
 // dataset's fields and rows. Fields come from the query's columns, or from the
 // field definitions given with setFieldDefs() (kept whatever the columns say;
-// each must be a column). CHAR columns arrive padded to four times their length
-// and become fixed-width text of their declared length, without the padding;
-// setTrimmedFields() names further text fields whose trailing blanks go.
+// each must be a column). CHAR columns become fixed-width text of their declared
+// width, without the padding; setTrimmedFields() names further text fields whose
+// trailing blanks go.
 // A failing statement throws SiopeError with the database's message and leaves
 // the dataset as it was.
 //

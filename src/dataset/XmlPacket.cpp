@@ -1,7 +1,7 @@
 #include "dataset/XmlPacket.h"
 
 #include "dataset/ClientDataSet.h"
-#include "dataset/Windows1252.h"
+#include "base/Windows1252.h"
 #include "base/DurableFile.h"
 #include "base/Errors.h"
 

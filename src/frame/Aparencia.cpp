@@ -1,6 +1,7 @@
 #include "frame/Aparencia.h"
 
 #include "frame/Fontes.h"
+#include "frame/JanelasNaTela.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -61,4 +62,5 @@ void preparaAparencia()
     Fontes::carrega();
     QApplication::setFont(Fontes::fonteDaMoldura());
     instalaTraducoes(QLocale::system());
+    JanelasNaTela::instala();
 }

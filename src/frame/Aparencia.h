@@ -9,6 +9,6 @@
 // for it; the texts then stay Qt's English.
 bool instalaTraducoes(const QLocale &idioma);
 
-// The faces the forms name, the frame's font for every window that names none, and
-// Qt's texts in the user's language.
+// The faces the forms name, the frame's font for every window that names none, Qt's
+// texts in the user's language, and every window inside its screen (JanelasNaTela).
 void preparaAparencia();

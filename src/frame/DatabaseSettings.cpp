@@ -1,5 +1,7 @@
 #include "frame/DatabaseSettings.h"
 
+#include "firebird/Firebird.h"
+
 #include <QAtomicInt>
 
 namespace {
@@ -22,10 +24,12 @@ QString senhaBanco()
 
 QSqlDatabase novaConexaoFirebird(const QString &connectionName, const QString &location)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), connectionName);
     db.setDatabaseName(location);
     db.setUserName(usuarioBanco());
     db.setPassword(senhaBanco());
+    // The suite's connections name this role; a database without it ignores it.
+    db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName"));
     return db;
 }
 

@@ -9,9 +9,11 @@
 QString usuarioBanco();
 QString senhaBanco();
 
-// A Firebird connection through Qt's QIBASE driver, not yet open: dialect 3 (the
-// driver's), the login above and the location: a file path for the embedded
-// engine, or "host:path" for a server. The connection name must be unique.
+// A Firebird connection through the program's driver (firebird/Firebird.h), not yet
+// open, as the suite's programs connect: dialect 3, no connection character set, the
+// login above, the role name "RoleName", read-committed transactions waiting on locks;
+// the location is a file path for the embedded engine, or "host:path" for a server.
+// The connection name must be unique.
 QSqlDatabase novaConexaoFirebird(const QString &connectionName, const QString &location);
 
 // Opens location on a temporary connection, closes it and releases it.

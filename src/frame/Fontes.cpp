@@ -1,7 +1,9 @@
 #include "frame/Fontes.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -13,6 +15,20 @@ const char *const kTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 const char *const kTahomaAusente = "DejaVu Sans Condensed";
 
 bool g_tahoma = false;
+
+// Hinted as Windows draws them, to whole pixels, on a screen of one device pixel per
+// pixel. On a scaled desktop (125 %, 150 %) a glyph hinted to the screen's pixels is
+// no whole number of the program's pixels wide, and full hinting then leaves uneven
+// gaps inside words ("Entida de Contá bil"): there only the height is hinted.
+QFont::HintingPreference hinting()
+{
+    const QList<QScreen *> telas = QGuiApplication::screens();
+    for (const QScreen *tela : telas) {
+        if (tela->devicePixelRatio() != 1.0)
+            return QFont::PreferVerticalHinting;
+    }
+    return QFont::PreferFullHinting;
+}
 
 enum class Face { Tahoma, Verdana, Arial, Outra };
 
@@ -65,7 +81,7 @@ QFont fonte(const QString &faceDoFormulario, int pixels, bool negrito)
     QFont f(familia(faceDoFormulario));
     f.setPixelSize(pixels);
     f.setBold(negrito);
-    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setHintingPreference(hinting());
     return f;
 }
 
@@ -89,7 +105,7 @@ void ajusta(QWidget *janela)
             f.setFamily(familia(f.family()));
             if (f.pointSizeF() > 0)
                 f.setPixelSize(pixels(f.pointSizeF()));
-            f.setHintingPreference(QFont::PreferFullHinting);
+            f.setHintingPreference(hinting());
         }
         fontes.insert(controle, f);
         controle->setFont(f);

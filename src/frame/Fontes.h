@@ -11,7 +11,7 @@ class QWidget;
 // of 11 pixels. Here every size is set in pixels, so that a column the forms size
 // for a code holds that code on any screen, and fully hinted, as Windows draws
 // them, so that a character is a whole number of pixels wide (a Tahoma digit 6,
-// a dot 3, as there). The faces:
+// a dot 3, as there); on a scaled desktop hinted in height only. The faces:
 // - Tahoma: wine's Tahoma (package fonts-wine), made to Tahoma's metrics; it is not
 //   registered with fontconfig, so it is loaded from its file. Bold is drawn from
 //   it by Qt: wine's bold file has regular strokes.

@@ -41,6 +41,21 @@ void IndicadorDeLinha::paintSection(QPainter *painter, const QRect &rect, int lo
     painter->restore();
 }
 
+QRect CelulaDaGrade::areaDoTexto(const QRect &celula, const QString &texto, const QFont &fonte, Qt::Alignment alinhamento)
+{
+    QRect area = celula.adjusted(kMargem, 0, -kMargem, 0);
+    const qreal largura = QFontMetricsF(fonte).horizontalAdvance(texto);
+    if (largura <= area.width() || largura > celula.width() - kMargem)
+        return area;
+    if (alinhamento & Qt::AlignRight)
+        area.setLeft(celula.left());
+    else if (alinhamento & Qt::AlignHCenter)
+        area = celula;
+    else
+        area.setRight(celula.right());
+    return area;
+}
+
 void CelulaDaGrade::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem celula = option;
@@ -50,7 +65,7 @@ void CelulaDaGrade::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillRect(celula.rect, celula.backgroundBrush);
     painter->setFont(celula.font);
     painter->setPen(celula.palette.color(QPalette::Text));
-    const QRect area = celula.rect.adjusted(kMargem, 0, -kMargem, 0);
+    const QRect area = areaDoTexto(celula.rect, celula.text, celula.font, celula.displayAlignment);
     const QString texto = QFontMetrics(celula.font).elidedText(celula.text, Qt::ElideRight, area.width());
     painter->drawText(area, int(celula.displayAlignment) | Qt::TextSingleLine, texto);
     painter->restore();

@@ -38,6 +38,12 @@ public:
     // A title's text from the edges of its section: the titles' padding and line.
     static constexpr int kMargemTitulo = 3;
 
+    // Where a cell's text goes: kMargem from either side. On a scaled desktop the faces
+    // are not hinted to whole pixels as Windows' are and come out a little wider than
+    // at 100 %: a text the cell still holds then takes the margin on its far side
+    // rather than lose its end to "...".
+    static QRect areaDoTexto(const QRect &celula, const QString &texto, const QFont &fonte, Qt::Alignment alinhamento);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 

@@ -93,7 +93,7 @@ bool leBloqueio(Bloqueio &bloqueio)
     const QString nome = QStringLiteral("FBConnection_TrataErroBanco_%1").arg(contador.fetchAndAddRelaxed(1));
     bool ok = false;
     try {
-        // The client library (key DLL) is linked into Qt's driver, so only the year matters here.
+        // The client library (key DLL) is linked into the program's driver, so only the year matters here.
         const QString ano = leChaveZedo(QStringLiteral("Ano"));
         const QString local = RetornaCaminho(QStringLiteral("B")) + QStringLiteral("ZEDO") + ano + QStringLiteral(".FDB");
         QSqlDatabase db = novaConexaoFirebird(nome, local);

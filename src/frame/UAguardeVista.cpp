@@ -2,6 +2,7 @@
 
 #include "ui_UAguardeVista.h"
 
+#include "frame/Figuras.h"
 #include "frame/Fontes.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget *parent)
 {
     ui->setupUi(this);
     Fontes::ajusta(this);
+    Figuras::mostra(ui->Image1, Figuras::Figura::Aguarde);
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -97,7 +97,7 @@ QSqlDatabase ExerciseConnection::database()
 
 void ExerciseConnection::beforeConnect()
 {
-    // The client library (key DLL) is linked into Qt's driver; the key is read
+    // The client library (key DLL) is linked into the program's driver; the key is read
     // as the suite does but cannot choose another library here.
     const QString ano = leChaveZedo(QStringLiteral("ano"));
     QString fileName;

@@ -2,7 +2,7 @@
 
 #include "base/Errors.h"
 #include "frame/Formatos.h"
-#include "dataset/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,12 @@
 #include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
+#include "generation/CodigoEmpresa.h"
 #include "generation/GeracaoDespesa.h"
 #include "generation/PlanilhasDespesa.h"
 #include "generation/MovimentoDespesa.h"
+#include "generation/ValoresDespesa.h"
+#include "generation/ValoresDespesaMemoria.h"
 #include "generation/VerificacoesGeracao.h"
 
 #include <QCoreApplication>
@@ -36,8 +39,6 @@ const char *const kSaidaMantida = "A geração não foi concluída e o arquivo \
 const char *const kPerguntaReceitas =
     "Existem Receitas Que Não Serão Importadas Automáticamente!\rEssas Receitas Terão Que Ser Cadastradas Manualmente!"
     "\r\rDeseja Visualizar o Relatório Com Essas Receitas e Seus Respectivos Valores?";
-const char *const kEmpresaInvalida =
-    "O código da Entidade Contábil deve ser um número inteiro (ou fique em branco para todas as entidades): \"%1\"";
 
 const QString kTrabalhoReceita = QStringLiteral("IMPORTAR_RECEITA_SIOPE.XML");
 const QString kListaReceitaNao = QStringLiteral("REC_NAO_CSV_SIOPE.XML");
@@ -154,17 +155,6 @@ QString pastaDoCaminho(const QString &path)
                               path.lastIndexOf(QLatin1Char(':'))});
     return cut < 0 ? QString() : path.left(cut + 1);
 }
-}
-
-std::optional<qint64> codigoEmpresa(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
-    if (!whole.match(t).hasMatch())
-        throw SiopeError(QString::fromUtf8(kEmpresaInvalida).arg(texto));
-    return t.toLongLong();
 }
 
 GeracaoAnual::GeracaoAnual(Tdm &dm, GeracaoUi &ui, QObject *parent) : QObject(parent), m_dm(dm), m_ui(ui)
@@ -298,7 +288,8 @@ void GeracaoAnual::executa()
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
 
-    carregaListaCodigos(kListaReceitas);
+    if (!carregaListaCodigos(kListaReceitas))
+        throw RunStopped();
 
     m_todos.max = 9;
 
@@ -316,7 +307,9 @@ void GeracaoAnual::executa()
     // its parts. Not beside the checks: the expense check's DESPESA_NIVEL may read the
     // movement ficha by ficha, and the scans of the sources would take the database's
     // page cache from it (measured: the checks took three to four times as long).
-    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas())
+    // Without the expense code list the run ends before its expense part: no reads then.
+    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
+        && QFile::exists(RetornaCaminho(QStringLiteral("TD")) + m_listaDespesa))
         movimento().antecipa();
 
     if (m_ui.exportaReceitas()) {
@@ -334,17 +327,19 @@ void GeracaoAnual::executa()
     if (m_ui.exportaDespesas()) {
         m_ui.mostraAguarde();
         m_aguardeAberto = true;
-        GeracaoDespesa(*this).executa();
+        const std::unique_ptr<FonteValoresDespesa> valores = fonteValores();
+        const bool despesas = GeracaoDespesa(*this, *valores).executa();
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
+        // Without the expense code list the run ends here, as a run of the revenues
+        // alone, but without its final message.
+        if (!despesas) {
+            concluiSaida();
+            return;
+        }
     }
 
-    try {
-        m_saida->conclui();
-    } catch (const FileWriteError &) {
-        m_saidaAvisada = true;
-        throw;
-    }
+    concluiSaida();
 
     dialogs().messageBox(m_gerou ? QStringLiteral("Arquivos Gerados Com Sucesso!")
                                  : QStringLiteral("Nenhum Arquivo para Ser Exportado....!"),
@@ -356,6 +351,13 @@ MovimentoDespesa &GeracaoAnual::movimento()
     if (!m_movimento)
         m_movimento = std::make_unique<MovimentoDespesa>(m_dm);
     return *m_movimento;
+}
+
+std::unique_ptr<FonteValoresDespesa> GeracaoAnual::fonteValores()
+{
+    if (m_modoValores == ModoValores::PorFicha)
+        return std::make_unique<ValoresDespesa>(m_dm);
+    return std::make_unique<ValoresDespesaMemoria>(m_dm, movimento());
 }
 
 void GeracaoAnual::salvaSettings()
@@ -419,16 +421,27 @@ QList<ArquivoProprio> GeracaoAnual::arquivosProprios() const
     return proprios;
 }
 
-void GeracaoAnual::carregaListaCodigos(const QString &fileName)
+bool GeracaoAnual::carregaListaCodigos(const QString &fileName)
 {
     const QString path = RetornaCaminho(QStringLiteral("TD")) + fileName;
     if (!QFile::exists(path)) {
         dialogs().messageBox(QString::fromUtf8(kParametroNaoEncontrado), QStringLiteral("Atenção"),
                              Dialogs::Icon::Information);
-        throw RunStopped();
+        return false;
     }
     XmlPacket::load(m_dm.QrAux1, path);
     m_dm.QrAux1.first();
+    return true;
+}
+
+void GeracaoAnual::concluiSaida()
+{
+    try {
+        m_saida->conclui();
+    } catch (const FileWriteError &) {
+        m_saidaAvisada = true;
+        throw;
+    }
 }
 
 void GeracaoAnual::CRIA_XML_RECEITA()

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "dataset/ClientDataSet.h"
+#include "generation/ExecucaoGeracao.h"
 #include "generation/FonteValoresDespesa.h"
+#include "generation/GeracaoUi.h"
 #include "generation/StatusList.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,43 +16,9 @@ struct ArquivoProprio;
 class MovimentoDespesa;
 class Tdm;
 
-// What a generation run needs of its window: the texts and boxes the user set,
-// and the window's reactions. The window implements it; tests script it.
-class GeracaoUi
-{
-public:
-    virtual ~GeracaoUi() = default;
-
-    virtual QString caminho() const = 0;     // edCaminho
-    virtual QString empresa() const = 0;     // edEmpresa, as typed
-    virtual QString nomeEmpresa() const = 0; // lblNome
-    virtual QString referencia() const = 0;  // cbMesRef
-    virtual bool exportaReceitas() const = 0;
-    virtual bool exportaDespesas() const = 0;
-
-    virtual void atualizaTela() = 0;       // repaint at once
-    virtual void processaMensagens() = 0;  // let the window handle pending input
-    virtual void mostraAguarde() = 0;      // the wait window, gauge hidden
-    virtual void liberaAguarde() = 0;
-    virtual void focaCaminho() = 0;
-    virtual void abreFuncao365() = 0;      // the function 365 classification, modal
-
-    // The not-imported reports, shown in a modal preview.
-    virtual void visualizaRelLog(ClientDataSet &cdsLog, const QString &valor1, const QString &valor2,
-                                 const QString &valor3) = 0;
-    virtual void visualizaRelLogDesp(ClientDataSet &cdsDespLog, const QString &anoN, const QString &anoN1) = 0;
-};
-
-// A bar gauge of the window: maximum and progress.
-struct Gauge
-{
-    int max = 100;
-    int pos = 0;
-};
-
 // The whole run of "Gerar Arquivos": checks, revenue part, expense part and the
 // SIOPE output file, with its status rows and gauges.
-class GeracaoAnual : public QObject
+class GeracaoAnual : public QObject, private ExecucaoGeracao
 {
     Q_OBJECT
 
@@ -81,59 +48,45 @@ public:
     ClientDataSet cdsLog;
     ClientDataSet cdsDespLog;
 
-    // Exercise year and following year of the last run, as text.
-    const QString &anoN() const { return m_anoN; }
-    const QString &anoN1() const { return m_anoN1; }
+    // Exercise year and following year of the last run, as text, and its expense code list.
+    const QString &anoN() const override { return m_anoN; }
+    const QString &anoN1() const override { return m_anoN1; }
+    const QString &listaDespesa() const override { return m_listaDespesa; }
 
     static const QString kArquivoSettings;
     static const QString kSecaoSettings;
-
-    // What the parts of the run use.
-    struct RunStopped  // the run stops here; the user has been told why
-    {
-    };
-    Tdm &dm() { return m_dm; }
-    GeracaoUi &ui() { return m_ui; }
-    Gauge &parte() { return m_parte; }
-    Gauge &todos() { return m_todos; }
-    void ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, int QuantasLin, int Erros);
-    // Lets the window handle its pending messages; stops the run when the program is ending.
-    void processaMensagens();
-    void setLblStatus(const QString &text);
-    void stepParte() { ++m_parte.pos; }
-    void stepTodos();
-    void marcaGerou() { m_gerou = true; }
-    // The code list file of the location "TD" into QrAux1; stops the run when it is missing.
-    void carregaListaCodigos(const QString &fileName);
-    const QString &listaDespesa() const { return m_listaDespesa; }
-    // The expense sources of the reported exercise, read once per run: started before the
-    // revenue part when "Exportar Despesas" is ticked, else when first needed.
-    MovimentoDespesa &movimento();
-    // The entity of the run: nullopt for all entities.
-    std::optional<qint64> empresaDaExecucao() const;
-
-    // The writing step that ends a part: every work row, in index order, becomes a
-    // line of the output file; rows whose codes the code list does not accept are
-    // copied to the part's not-imported list.
-    struct PassoEscrita
-    {
-        QString titulo;
-        QString arquivoTrabalho;  // file names in the data folder
-        QString arquivoLista;
-        QString indice;
-        ClientDataSet *lista = nullptr;
-        bool salvaListaAntesDoEstatus = false;
-        std::function<bool(const QString &codigo)> aceita;
-        std::function<void(const ClientDataSet &trabalho, ClientDataSet &lista)> copia;
-        std::function<QStringList(const ClientDataSet &trabalho)> linha;
-    };
-    // Returns the number of lines written. Stops the run when a line cannot be written.
-    int passoEscrita(const PassoEscrita &passo);
 
 Q_SIGNALS:
     void mudou();  // gauges, status label or state changed
 
 private:
+    struct RunStopped  // the run stops here; the user has been told why
+    {
+    };
+
+    // What the parts of the run use (ExecucaoGeracao).
+    Tdm &dm() override { return m_dm; }
+    GeracaoUi &ui() override { return m_ui; }
+    ClientDataSet &trabalho() override { return cdsGERAR_CSV; }
+    ClientDataSet &logDespesa() override { return cdsDespLog; }
+    Gauge &parte() override { return m_parte; }
+    void stepParte() override { ++m_parte.pos; }
+    void stepTodos() override;
+    void setLblStatus(const QString &text) override;
+    void ESCREVE_ESTATUS(const QString &ARQ, const QString &CONDICAO, int QuantasLin, int Erros) override;
+    void processaMensagens() override;
+    void marcaGerou() override { m_gerou = true; }
+    bool carregaListaCodigos(const QString &fileName) override;
+    int passoEscrita(const PassoEscrita &passo) override;
+
+    // The expense sources of the reported exercise, read once per run: started before the
+    // revenue part when "Exportar Despesas" is ticked, else when first needed.
+    MovimentoDespesa &movimento();
+    // Where the expense part takes the values of its fichas from, as setModoValores() chose.
+    std::unique_ptr<FonteValoresDespesa> fonteValores();
+    // The entity of the run: nullopt for all entities.
+    std::optional<qint64> empresaDaExecucao() const;
+
     void executa();
     void fimDaExecucao();
     void salvaSettings();
@@ -147,6 +100,8 @@ private:
     void blocoReceita(bool exercicioSeguinte);
     void passoEscritaReceita();
     void escreveLinha(const QStringList &fields);
+    // The lines written become the output file.
+    void concluiSaida();
 
     Tdm &m_dm;
     GeracaoUi &m_ui;
@@ -167,6 +122,3 @@ private:
     std::unique_ptr<MovimentoDespesa> m_movimento;
 };
 
-// The entity box as an entity code: nullopt when it holds only blanks (all
-// entities). Anything but a whole number throws SiopeError with a message for the user.
-std::optional<qint64> codigoEmpresa(const QString &texto);

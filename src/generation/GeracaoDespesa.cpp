@@ -5,7 +5,7 @@
 #include "base/Dialogs.h"
 #include "frame/Udm.h"
 #include "generation/ArquivoSiope.h"
-#include "generation/GeracaoAnual.h"
+#include "generation/ExecucaoGeracao.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -156,7 +156,8 @@ bool codigoValido(const ClientDataSet &lista, const QString &codigo)
 }
 }
 
-GeracaoDespesa::GeracaoDespesa(GeracaoAnual &run) : m_run(run), m_planilhas(run)
+GeracaoDespesa::GeracaoDespesa(ExecucaoGeracao &run, FonteValoresDespesa &valores)
+    : m_run(run), m_planilhas(run, valores)
 {
 }
 
@@ -202,9 +203,10 @@ QString GeracaoDespesa::vinculosOperacaoCredito()
     return txt(kVinculosOperacaoCredito);
 }
 
-void GeracaoDespesa::executa()
+bool GeracaoDespesa::executa()
 {
-    m_run.carregaListaCodigos(m_run.listaDespesa());
+    if (!m_run.carregaListaCodigos(m_run.listaDespesa()))
+        return false;
     CRIA_XML_DESPESA();
     m_run.parte().pos = 0;
     m_run.parte().max = kMaximoInicial;
@@ -214,14 +216,15 @@ void GeracaoDespesa::executa()
     blocoQseOp(kTituloD4, "217", vinculosSalarioEducacao());
     blocoQseOp(kTituloD5, "218", vinculosOperacaoCredito());
     D6();
+    return true;
 }
 
 void GeracaoDespesa::CRIA_XML_DESPESA()
 {
     // Each save replaces its file whole, and a failed one leaves the old file.
     const QString pasta = RetornaCaminho(QStringLiteral("D"));
-    m_run.cdsGERAR_CSV.setFields(camposTrabalho());
-    XmlPacket::save(m_run.cdsGERAR_CSV, pasta + PlanilhasDespesa::kArquivoTrabalho);
+    m_run.trabalho().setFields(camposTrabalho());
+    XmlPacket::save(m_run.trabalho(), pasta + PlanilhasDespesa::kArquivoTrabalho);
     m_run.dm().cdsDEP_NAO_RELACIONADA.setFields(camposListaNaoImportada());
     XmlPacket::save(m_run.dm().cdsDEP_NAO_RELACIONADA, pasta + kListaNaoImportada);
 }
@@ -248,7 +251,7 @@ void GeracaoDespesa::chama(const std::function<void(const QString &EMPRESA)> &ch
 
 void GeracaoDespesa::terminaBloco(const QString &titulo)
 {
-    const int linhas = m_run.cdsGERAR_CSV.recordCount();
+    const int linhas = m_run.trabalho().recordCount();
     m_run.stepTodos();
     m_run.ESCREVE_ESTATUS(titulo, QStringLiteral("1"), linhas, 0);
     m_run.processaMensagens();
@@ -321,7 +324,7 @@ void GeracaoDespesa::blocoQseOp(const char *titulo, const char *PLANILHA, const 
 void GeracaoDespesa::D6()
 {
     Tdm &dm = m_run.dm();
-    GeracaoAnual::PassoEscrita passo;
+    PassoEscrita passo;
     passo.titulo = txt(kTituloD6);
     passo.arquivoTrabalho = PlanilhasDespesa::kArquivoTrabalho;
     passo.arquivoLista = kListaNaoImportada;
@@ -347,7 +350,7 @@ void GeracaoDespesa::D6()
     };
     m_run.passoEscrita(passo);
 
-    ClientDataSet &log = m_run.cdsDespLog;
+    ClientDataSet &log = m_run.logDespesa();
     XmlPacket::load(log, RetornaCaminho(QStringLiteral("D")) + kListaNaoImportada);
     log.setIndexFieldNames(txt(kIndiceDespesa));
     log.first();

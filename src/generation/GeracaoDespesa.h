@@ -6,16 +6,20 @@
 
 #include <functional>
 
-class GeracaoAnual;
+class ExecucaoGeracao;
+class FonteValoresDespesa;
 
 // The expense part of a run: the expense code list, CRIA_XML_DESPESA, the
 // blocks D1 to D5 and the writing step D6 with the not-imported expense list.
 class GeracaoDespesa
 {
 public:
-    explicit GeracaoDespesa(GeracaoAnual &run);
+    // valores: where the sheet queries take the values of the fichas from.
+    GeracaoDespesa(ExecucaoGeracao &run, FonteValoresDespesa &valores);
 
-    void executa();
+    // False when the expense code list is missing: the user has been told, and nothing
+    // of the expense part has been done.
+    bool executa();
 
     // Recreates the expense work file and the not-imported expense list, empty.
     void CRIA_XML_DESPESA();
@@ -49,6 +53,6 @@ private:
     void D6();
     QString leGruposVinculo();
 
-    GeracaoAnual &m_run;
+    ExecucaoGeracao &m_run;
     PlanilhasDespesa m_planilhas;
 };

@@ -5,8 +5,7 @@
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
-#include "generation/GeracaoAnual.h"
-#include "generation/ValoresDespesaMemoria.h"
+#include "generation/ExecucaoGeracao.h"
 
 const QString PlanilhasDespesa::kArquivoTrabalho = QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML");
 
@@ -113,15 +112,10 @@ QString fichaDaLinha(const ClientDataSet &fonte)
 }
 }
 
-PlanilhasDespesa::PlanilhasDespesa(GeracaoAnual &run) : m_run(run)
+PlanilhasDespesa::PlanilhasDespesa(ExecucaoGeracao &run, FonteValoresDespesa &valores)
+    : m_run(run), m_valores(&valores)
 {
-    if (run.modoValores() == ModoValores::PorFicha)
-        m_valores = std::make_unique<ValoresDespesa>(run.dm());
-    else
-        m_valores = std::make_unique<ValoresDespesaMemoria>(run.dm(), run.movimento());
 }
-
-PlanilhasDespesa::~PlanilhasDespesa() = default;
 
 QString PlanilhasDespesa::vinculosReceitaVinculada()
 {
@@ -271,7 +265,7 @@ void PlanilhasDespesa::preenche(const Chamada &c)
 
 void PlanilhasDespesa::novaLinha(const Chamada &c, const ClientDataSet &fonte)
 {
-    ClientDataSet &trabalho = m_run.cdsGERAR_CSV;
+    ClientDataSet &trabalho = m_run.trabalho();
     trabalho.append();
     trabalho.setValue(QStringLiteral("PREFIXO"), c.PREFIXO);
     trabalho.setValue(QStringLiteral("EMPRESA"), QStringLiteral("1"));
@@ -296,7 +290,7 @@ void PlanilhasDespesa::somaExercicio(const Chamada &c)
     m_run.marcaGerou();
     m_run.ui().atualizaTela();
     const QString arquivo = RetornaCaminho(QStringLiteral("D")) + kArquivoTrabalho;
-    ClientDataSet &trabalho = m_run.cdsGERAR_CSV;
+    ClientDataSet &trabalho = m_run.trabalho();
     XmlPacket::load(trabalho, arquivo);
     for (cdsDESPESA_ATU.first(); !cdsDESPESA_ATU.eof(); cdsDESPESA_ATU.next()) {
         const QString ficha = fichaDaLinha(cdsDESPESA_ATU);
@@ -339,7 +333,7 @@ void PlanilhasDespesa::somaSeguinte(const Chamada &c)
     m_run.marcaGerou();
     m_run.ui().atualizaTela();
     const QString arquivo = RetornaCaminho(QStringLiteral("D")) + kArquivoTrabalho;
-    ClientDataSet &trabalho = m_run.cdsGERAR_CSV;
+    ClientDataSet &trabalho = m_run.trabalho();
     XmlPacket::load(trabalho, arquivo);
     for (cdsDESPESA_SEG.first(); !cdsDESPESA_SEG.eof(); cdsDESPESA_SEG.next()) {
         const QString codigo = cdsDESPESA_SEG.text(QStringLiteral("CODIGO"));

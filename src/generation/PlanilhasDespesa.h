@@ -6,9 +6,8 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
-class GeracaoAnual;
+class ExecucaoGeracao;
 
 // The expense sheet queries. Each call sums the education expenses of one SIOPE
 // sheet into the expense work file: per ficha of the reported exercise its
@@ -19,13 +18,12 @@ class GeracaoAnual;
 // entity code (a whole number) or blank for all entities. The funding-link lists
 // of a call are read once per call, or once per run when the values come from memory.
 //
-// The values of the fichas come from the run's choice (GeracaoAnual::modoValores()):
-// read once per run and answered in memory, or by statements per ficha.
+// The values of the fichas come from the source the run chose: read once per run
+// and answered in memory, or by statements per ficha.
 class PlanilhasDespesa
 {
 public:
-    explicit PlanilhasDespesa(GeracaoAnual &run);
-    ~PlanilhasDespesa();
+    PlanilhasDespesa(ExecucaoGeracao &run, FonteValoresDespesa &valores);
 
     // The budget-line types, function and sub-function named, without the
     // commitments funded by linked revenues.
@@ -68,6 +66,6 @@ private:
     void somaSeguinte(const Chamada &c);
     void novaLinha(const Chamada &c, const ClientDataSet &fonte);
 
-    GeracaoAnual &m_run;
-    std::unique_ptr<FonteValoresDespesa> m_valores;
+    ExecucaoGeracao &m_run;
+    FonteValoresDespesa *m_valores;
 };

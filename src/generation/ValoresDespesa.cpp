@@ -6,7 +6,7 @@
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
-#include "generation/GeracaoAnual.h"
+#include "generation/CodigoEmpresa.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

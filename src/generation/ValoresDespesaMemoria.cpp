@@ -2,7 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "frame/Configuracao.h"
-#include "generation/GeracaoAnual.h"
+#include "generation/CodigoEmpresa.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "relations/ArquivoRelacionamento.h"
 
-#include "dataset/Windows1252.h"
+#include "base/Windows1252.h"
 #include "dataset/XmlPacket.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -160,7 +160,7 @@ void ArquivoRelacionamento::importa()
 
     ClientDataSet &alvo = m_rel.gradeAtiva();
     {
-        Relacionamento::Aguarde aguarde(m_rel.ui());
+        Relacionamento::Aguarde aguarde(m_rel);
         Relacionamento::ControlesDesligados desligados(alvo);
         const QList<Mudanca> mudancas = planeja();
         try {

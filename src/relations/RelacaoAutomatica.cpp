@@ -86,7 +86,7 @@ void RelacaoAutomatica::executa()
         throw OperationCancelled();
 
     {
-        Relacionamento::Aguarde aguarde(m_rel.ui());
+        Relacionamento::Aguarde aguarde(m_rel);
         const Exercicio exercicio = m_rel.exercicio();
         const int anoSubPagina = exercicio == Exercicio::Atual ? ano : ano + 1;
         const QString sql = tipo == TipoRelacao::Receita ? sqlReceita(anoSubPagina, exercicio) : sqlDespesa(anoSubPagina);

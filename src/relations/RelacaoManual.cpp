@@ -4,7 +4,6 @@
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "relations/ListaSiope.h"
-#include "relations/RelacionamentoUi.h"
 #include "relations/TextosRelacao.h"
 
 #include <QFileInfo>
@@ -50,7 +49,7 @@ void RelacaoManual::relaciona(TipoRelacao tipo, ClientDataSet &dados)
     const QString titulo = tipo == TipoRelacao::Despesa ? QStringLiteral("Lista de Códigos da Despesa do SIOPE")
                                                         : QStringLiteral("Lista de Códigos da Receita do SIOPE");
     const RelacionamentoUi::Escolha escolha =
-        m_rel.ui().escolheNaLista(arquivo, titulo, prefixoInicial(tipo, conta), conta + QStringLiteral(" - ") + nome);
+        m_rel.escolheCodigo(arquivo, titulo, prefixoInicial(tipo, conta), conta + QStringLiteral(" - ") + nome);
     if (!escolha.aceita || dados.isEmpty())
         return;
     if (ListaSiope::titulo(escolha.chave)) {

@@ -6,7 +6,6 @@
 #include "base/Errors.h"
 #include "frame/Udm.h"
 #include "relations/ListaSiope.h"
-#include "relations/RelacionamentoUi.h"
 #include "relations/TextosRelacao.h"
 
 #include <QDate>
@@ -223,7 +222,7 @@ bool Relacionamento::RzPageControlChanging(int NewIndex)
 {
     if (!verificaPendentes())
         return false;
-    Aguarde aguarde(m_ui);
+    Aguarde aguarde(*this);
     return runCommand([this, NewIndex] {
         const Exercicio nova = NewIndex == 0 ? Exercicio::Atual : Exercicio::Seguinte;
         const int ano = m_tipo == TipoRelacao::Despesa ? reabreCliente() + int(nova) : 0;
@@ -259,7 +258,7 @@ bool Relacionamento::btnOKClick()
 {
     bool salvou = false;
     {
-        Aguarde aguarde(m_ui);
+        Aguarde aguarde(*this);
         salvou = runCommand([this] { salva(); });
     }
     PENDENTES = false;
@@ -384,7 +383,13 @@ void Relacionamento::gravaCodigo(ClientDataSet &dados, const QVariant &codigo)
     dados.post();
 }
 
-Relacionamento::Aguarde::Aguarde(RelacionamentoUi &ui) : m_ui(ui)
+RelacionamentoUi::Escolha Relacionamento::escolheCodigo(const QString &arquivo, const QString &titulo,
+                                                        const QString &prefixo, const QString &status)
+{
+    return m_ui.escolheNaLista(arquivo, titulo, prefixo, status);
+}
+
+Relacionamento::Aguarde::Aguarde(Relacionamento &editor) : m_ui(editor.m_ui)
 {
     m_ui.mostraAguarde();
 }

@@ -3,13 +3,13 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/SqlProvider.h"
+#include "relations/RelacionamentoUi.h"
 
 #include <QString>
 
 #include <functional>
 
 class ExerciseConnection;
-class RelacionamentoUi;
 class Tdm;
 
 // The kind of account an editor window relates; it follows the window's outer page.
@@ -27,6 +27,9 @@ extern int ERROS_GRAVACAO;
 // of sub-page with its unsaved-changes question, clearing a code, saving and the
 // colours of the grids. The manual and automatic relations and the relation files
 // change the grid datasets through it; nothing reaches the database but by its save.
+//
+// Only this class talks to the editor's window, through the interface it is given;
+// the handlers that work on it ask it, never the window.
 class Relacionamento
 {
 public:
@@ -95,13 +98,16 @@ public:
     static constexpr int kTamanhoCodigo = 25;
 
     Tdm &dm() { return m_dm; }
-    RelacionamentoUi &ui() { return m_ui; }
 
-    // The wait window for as long as it lives.
+    // The code a user picks in the code list window of one F2 (see RelacionamentoUi).
+    RelacionamentoUi::Escolha escolheCodigo(const QString &arquivo, const QString &titulo, const QString &prefixo,
+                                            const QString &status);
+
+    // The editor's wait window for as long as it lives.
     class Aguarde
     {
     public:
-        explicit Aguarde(RelacionamentoUi &ui);
+        explicit Aguarde(Relacionamento &editor);
         ~Aguarde();
         Aguarde(const Aguarde &) = delete;
         Aguarde &operator=(const Aguarde &) = delete;

@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
+#include <cmath>
+
 const QString TfrmEDInfantil::kNomeJanela = QStringLiteral("frmEDInfantil");
 const QString TfrmEDInfantil::kTitulo =
     QStringLiteral("EDUCAÇÃO INFANTIL\rMarque as Fichas se \"Creche\" ou \"Pré-Escola\"");
@@ -39,15 +41,22 @@ private:
     const TfrmEDInfantil *m_janela;
 };
 
-QPixmap desenhaImagem(ClassificacaoFuncao365::Imagem tipo)
+// Drawn in the screen's pixels: on a scaled desktop the box keeps a one-pixel outline
+// and sharp marks rather than a 16-pixel picture blown up.
+QPixmap desenhaImagem(ClassificacaoFuncao365::Imagem tipo, qreal razao)
 {
-    QPixmap pixmap(16, 16);
+    const int lado = int(std::ceil(16 * razao));
+    QPixmap pixmap(lado, lado);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRect(2, 2, 12, 12), Qt::white);
-    p.setPen(QPen(QColor(128, 128, 128), 1));
-    p.drawRect(QRectF(2.5, 2.5, 11, 11));
+    const int borda = qRound(2 * razao);
+    const int fim = qRound(14 * razao);
+    const int traco = std::max(1, qRound(razao));
+    p.fillRect(QRect(borda, borda, fim - borda, fim - borda), Qt::white);
+    p.setPen(QPen(QColor(128, 128, 128), traco));
+    p.drawRect(QRectF(borda + traco / 2.0, borda + traco / 2.0, fim - borda - traco, fim - borda - traco));
+    p.scale(razao, razao);
     if (tipo == ClassificacaoFuncao365::Cruz) {
         p.setPen(QPen(QColor(220, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(5, 5), QPointF(11, 11));
@@ -57,7 +66,15 @@ QPixmap desenhaImagem(ClassificacaoFuncao365::Imagem tipo)
         const QPointF visto[] = {{4.5, 8}, {7, 10.5}, {11.5, 4.5}};
         p.drawPolyline(visto, 3);
     }
+    p.end();
+    pixmap.setDevicePixelRatio(razao);
     return pixmap;
+}
+
+QList<QPixmap> desenhaImagens(qreal razao)
+{
+    return {desenhaImagem(ClassificacaoFuncao365::CaixaVazia, razao), desenhaImagem(ClassificacaoFuncao365::Cruz, razao),
+            desenhaImagem(ClassificacaoFuncao365::Visto, razao)};
 }
 
 QString textoExibido(const QString &texto)
@@ -76,8 +93,7 @@ TfrmEDInfantil::TfrmEDInfantil(Tdm &dm, QWidget *parent)
     Fontes::ajusta(this);
     setObjectName(kNomeJanela);
     ui->RzLabel1->setText(textoExibido(kTitulo));
-    m_imagens = {desenhaImagem(ClassificacaoFuncao365::CaixaVazia), desenhaImagem(ClassificacaoFuncao365::Cruz),
-                 desenhaImagem(ClassificacaoFuncao365::Visto)};
+    m_imagens = desenhaImagens(1.0);
 
     ClientDataSet &fichas = m_classificacao.Q_FICHA;
     m_model = new DataSetModel(&fichas, this);
@@ -155,7 +171,17 @@ void TfrmEDInfantil::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect,
     if (!ClassificacaoFuncao365::ehFlag(campo) || index.row() >= m_classificacao.Q_FICHA.rowCount())
         return;
     painter->fillRect(rect, fundo);
-    painter->drawPixmap(rect.topLeft() + kPosicaoImagem, m_imagens.at(m_classificacao.imagemFlag(index.row(), campo)));
+    painter->drawPixmap(rect.topLeft() + kPosicaoImagem,
+                        imagens(painter->device()->devicePixelRatioF()).at(m_classificacao.imagemFlag(index.row(), campo)));
+}
+
+const QList<QPixmap> &TfrmEDInfantil::imagens(qreal pixelRatio) const
+{
+    if (pixelRatio == 1.0)
+        return m_imagens;
+    if (m_imagensNaTela.isEmpty() || m_imagensNaTela.constFirst().devicePixelRatio() != pixelRatio)
+        m_imagensNaTela = desenhaImagens(pixelRatio);
+    return m_imagensNaTela;
 }
 
 void TfrmEDInfantil::BtnOkClick()

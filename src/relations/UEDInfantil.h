@@ -37,6 +37,8 @@ public:
     DataSetModel *modelo() const { return m_model; }
     // Empty box, red cross, blue tick, by ClassificacaoFuncao365::Imagem.
     const QList<QPixmap> &ImageList1() const { return m_imagens; }
+    // The same for a screen of pixelRatio device pixels per pixel.
+    const QList<QPixmap> &imagens(qreal pixelRatio) const;
 
     void FormShow();
     void DBGrid1CellClick(const QModelIndex &index);
@@ -55,4 +57,5 @@ private:
     ClassificacaoFuncao365 m_classificacao;
     DataSetModel *m_model = nullptr;
     QList<QPixmap> m_imagens;
+    mutable QList<QPixmap> m_imagensNaTela;
 };

@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TstDurableFile : public QObject
@@ -122,6 +127,120 @@ private Q_SLOTS:
         } catch (const FileWriteError &e) {
             QCOMPARE(e.message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe.").arg(dentro));
         }
+    }
+
+    // What a writer killed before its end (kill -9, a power cut) leaves beside the
+    // file is removed by the next writer of that file; anything else stays: files
+    // that only look alike, other kinds of entries, and a file a running writer holds.
+    void sobrasDeGravacaoInterrompida_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("removida");
+        QTest::newRow("left by a writer that never ended") << ".DADOS.XML.k3x9a0qz.tmp" << "arquivo" << true;
+        QTest::newRow("digits only") << ".DADOS.XML.01234567.tmp" << "arquivo" << true;
+        QTest::newRow("held by a running writer") << ".DADOS.XML.k3x9a0qz.tmp" << "presa" << false;
+        QTest::newRow("suffix one letter short") << ".DADOS.XML.k3x9a0q.tmp" << "arquivo" << false;
+        QTest::newRow("suffix one letter long") << ".DADOS.XML.k3x9a0qzz.tmp" << "arquivo" << false;
+        QTest::newRow("capital letters") << ".DADOS.XML.K3X9A0QZ.tmp" << "arquivo" << false;
+        QTest::newRow("another ending") << ".DADOS.XML.k3x9a0qz.tmp.bak" << "arquivo" << false;
+        QTest::newRow("not hidden") << "DADOS.XML.k3x9a0qz.tmp" << "arquivo" << false;
+        QTest::newRow("another file's") << ".LISTA.XML.k3x9a0qz.tmp" << "arquivo" << false;
+        QTest::newRow("a file whose name begins alike") << ".DADOS.XML.BAK.k3x9a0qz.tmp" << "arquivo" << false;
+        QTest::newRow("a folder") << ".DADOS.XML.k3x9a0qz.tmp" << "pasta" << false;
+        QTest::newRow("a symbolic link") << ".DADOS.XML.k3x9a0qz.tmp" << "link" << false;
+        QTest::newRow("a named pipe") << ".DADOS.XML.k3x9a0qz.tmp" << "fila" << false;
+    }
+
+    void sobrasDeGravacaoInterrompida()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, tipo);
+        QFETCH(bool, removida);
+        QTemporaryDir pasta;
+        const QString sobra = pasta.filePath(nome);
+        const QString alvo = pasta.filePath(QStringLiteral("DADOS.XML"));
+        const QString apontado = pasta.filePath(QStringLiteral("apontado"));
+        int presa = -1;
+        if (tipo == u"pasta") {
+            QVERIFY(QDir().mkdir(sobra));
+        } else if (tipo == u"link") {
+            grava(apontado, "do link");
+            QVERIFY(QFile::link(apontado, sobra));
+        } else if (tipo == u"fila") {
+            QVERIFY(::mkfifo(QFile::encodeName(sobra).constData(), 0600) == 0);
+        } else {
+            grava(sobra, "linhas de uma gravação");
+            if (tipo == u"presa") {
+                // As another process's writer does while it writes.
+                presa = ::open(QFile::encodeName(sobra).constData(), O_WRONLY | O_CLOEXEC);
+                QVERIFY(presa >= 0 && ::flock(presa, LOCK_EX | LOCK_NB) == 0);
+            }
+        }
+        grava(alvo, "antigo");
+
+        DurableFile::writeFile(alvo, "novo");
+        if (presa >= 0)
+            ::close(presa);
+
+        QCOMPARE(conteudo(alvo), QByteArray("novo"));
+        QCOMPARE(QFileInfo::exists(sobra) || QFileInfo(sobra).isSymLink(), !removida);
+        if (tipo == u"link")
+            QCOMPARE(conteudo(apontado), QByteArray("do link"));
+        if (tipo == u"arquivo" || tipo == u"presa")
+            QCOMPARE(conteudo(sobra), removida ? QByteArray("<missing>") : QByteArray("linhas de uma gravação"));
+        QStringList esperados{QStringLiteral("DADOS.XML")};
+        if (!removida && tipo != u"pasta")
+            esperados << nome;
+        if (tipo == u"link")
+            esperados << QStringLiteral("apontado");
+        esperados.sort();
+        QStringList vistos = QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        vistos.sort();
+        QCOMPARE(vistos, esperados);
+    }
+
+    // Processes killed while they write: a lock dies with its process, and the next
+    // writer of the file removes what the killed one left.
+    void gravadorMortoDeixaSobraQueOProximoRemove()
+    {
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(QStringLiteral("SIOPE.csv"));
+        grava(alvo, "antigo");
+        for (int vez = 0; vez < 3; ++vez) {
+            const pid_t filho = ::fork();
+            QVERIFY(filho >= 0);
+            if (filho == 0) {
+                DurableFile arquivo(alvo);
+                arquivo.open();
+                arquivo.write("linha pela metade");
+                ::kill(::getpid(), SIGKILL);
+                ::_exit(0);
+            }
+            int estado = 0;
+            QCOMPARE(::waitpid(filho, &estado, 0), filho);
+            QVERIFY(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+        }
+        // Each writer removed what the one before left: they do not pile up.
+        QCOMPARE(QDir(pasta.path()).entryList({QStringLiteral(".SIOPE.csv.*.tmp")}, QDir::Files | QDir::Hidden).size(), 1);
+
+        DurableFile::writeFile(alvo, "novo");
+        QCOMPARE(conteudo(alvo), QByteArray("novo"));
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SIOPE.csv")});
+    }
+
+    // Two writers of one file at once (two instances of the program): neither takes
+    // the other's file, and the one that ends last is what stays.
+    void doisGravadoresAoMesmoTempo()
+    {
+        DurableFile primeiro(caminho());
+        primeiro.open();
+        primeiro.write("do primeiro");
+        DurableFile::writeFile(caminho(), "do segundo");
+        QCOMPARE(conteudo(caminho()), QByteArray("do segundo"));
+        primeiro.commit();
+        QCOMPARE(conteudo(caminho()), QByteArray("do primeiro"));
+        QCOMPARE(arquivos(), QStringList{QStringLiteral("DADOS.XML")});
     }
 
     // A real file system that fills up: the write that does not fit fails and the

@@ -1,6 +1,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/SqlProvider.h"
 #include "base/Errors.h"
+#include "firebird/Firebird.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(isql.waitForFinished(30000));
         QCOMPARE(isql.exitCode(), 0);
 
-        m_db = QSqlDatabase::addDatabase("QIBASE", QStringLiteral("provedor%1").arg(m_serial));
+        m_db = QSqlDatabase::addDatabase(registerFirebirdDriver(), QStringLiteral("provedor%1").arg(m_serial));
         m_db.setDatabaseName(path);
         m_db.setUserName("SYSDBA");
         QVERIFY2(m_db.open(), qPrintable(m_db.lastError().text()));
@@ -139,7 +140,7 @@ private Q_SLOTS:
             fields << QStringLiteral("%1:%2:%3%4").arg(f.name).arg(int(f.type)).arg(f.size).arg(f.required ? ":R" : "");
         QCOMPARE(fields, QStringList({"CONTA_SIOPE:0:25", "FICHA:4:0:R", "CODRE:0:25:R", "NOMRE:0:60:R", "EXTRA:1:1"}));
         QCOMPARE(ds.rowCount(), 3);  // FICHA 4 is extra-budgetary
-        QCOMPARE(ds.text("EXTRA"), QString("N"));  // CHAR(1) arrives as "N   "
+        QCOMPARE(ds.text("EXTRA"), QString("N"));
         QVERIFY(ds.locate({"FICHA"}, {2}));
         QCOMPARE(ds.text("NOMRE"), QString::fromUtf8("Educação Básica"));
         QCOMPARE(ds.text("CONTA_SIOPE"), QString("411"));
@@ -152,6 +153,32 @@ private Q_SLOTS:
         loadRevenues(ds, provider);
         QVERIFY(ds.locate({"FICHA"}, {3}));
         QCOMPARE(ds.text("CODRE"), QString("1113"));
+    }
+
+    // A column's width is its characters, whatever its set's bytes per character: the
+    // year of a NONE VARCHAR(4) keeps its four digits.
+    void widthsInCharacters_data()
+    {
+        QTest::addColumn<QString>("declaration");
+        QTest::addColumn<int>("type");
+        QTest::newRow("NONE VARCHAR") << QStringLiteral("VARCHAR(4) CHARACTER SET NONE") << int(FieldType::Text);
+        QTest::newRow("NONE CHAR") << QStringLiteral("CHAR(4) CHARACTER SET NONE") << int(FieldType::FixedText);
+        QTest::newRow("WIN1252 VARCHAR") << QStringLiteral("VARCHAR(4)") << int(FieldType::Text);
+        QTest::newRow("UTF8 VARCHAR") << QStringLiteral("VARCHAR(4) CHARACTER SET UTF8") << int(FieldType::Text);
+        QTest::newRow("UTF8 CHAR") << QStringLiteral("CHAR(4) CHARACTER SET UTF8") << int(FieldType::FixedText);
+    }
+
+    void widthsInCharacters()
+    {
+        QFETCH(QString, declaration);
+        QFETCH(int, type);
+        exec(QStringLiteral("CREATE TABLE EXERCICIO (ANO %1)").arg(declaration));
+        exec("INSERT INTO EXERCICIO VALUES ('2015')");
+        ClientDataSet ds;
+        SqlProvider(m_db).open(ds, QStringLiteral("SELECT ANO FROM EXERCICIO"));
+        QCOMPARE(int(ds.fieldDef(0).type), type);
+        QCOMPARE(ds.fieldDef(0).size, 4);
+        QCOMPARE(ds.valueAt(0, 0).toString(), QStringLiteral("2015"));
     }
 
     void declaredFieldsWin()

@@ -3,6 +3,7 @@
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
 #include "common/BytesGravados.h"
+#include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
 #include <QFile>
@@ -132,7 +133,7 @@ struct LoginConnection
     QSqlDatabase db;
     LoginConnection(const QString &path, const QString &login) : name(QStringLiteral("login_") + login)
     {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db = QSqlDatabase::addDatabase(registerFirebirdDriver(), name);
         db.setDatabaseName(path);
         db.setUserName(login);
     }
@@ -379,7 +380,7 @@ private Q_SLOTS:
     // The suite's login is not the owner of the objects: it must still read them.
     void anotherLoginReadsEverything()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("suiteLogin"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), QStringLiteral("suiteLogin"));
         db.setDatabaseName(m_built.currentDb);
         db.setUserName(QStringLiteral("ATYOJTR4"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));

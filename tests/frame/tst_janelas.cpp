@@ -193,7 +193,7 @@ private Q_SLOTS:
             w.FormShow();
             QCOMPARE(dialogs.shown.size(), 1);
             QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("CODAUDESP")));
-            // Firebird's own words, without what Qt's driver adds in English.
+            // Firebird's own words, without what the driver adds in English.
             QVERIFY2(dialogs.shown[0].text.startsWith(QStringLiteral("Dynamic SQL Error")), qPrintable(dialogs.shown[0].text));
             QVERIFY2(!dialogs.shown[0].text.contains(QStringLiteral("Could not prepare statement")),
                      qPrintable(dialogs.shown[0].text));

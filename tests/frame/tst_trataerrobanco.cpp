@@ -1,7 +1,8 @@
 // The translation of database errors into the suite's message boxes, fed with the
-// texts Qt's Firebird driver really returns and with the exercise database's
+// texts the Firebird driver really returns and with the exercise database's
 // maintenance block.
 #include "DatabaseBuilder.h"
+#include "common/EscritorConcorrente.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
 #include "frame/TrataErroBanco.h"
@@ -115,9 +116,17 @@ private:
         DatabaseConnection a(m_built.currentDb), b(m_built.currentDb);
         if (!a.db().transaction() || !b.db().transaction())
             return QStringLiteral("step -1 failed: no transaction");
+        std::unique_ptr<EscritorConcorrente> concorrente;
         for (int i = 0; i < passos.size(); ++i) {
-            QSqlDatabase db = passos[i].section(u'|', 0, 0) == QLatin1String("A") ? a.db() : b.db();
             const QString sql = passos[i].section(u'|', 1);
+            // C: another writer holds the rows until B waits for them, then commits.
+            if (passos[i].section(u'|', 0, 0) == QLatin1String("C")) {
+                concorrente = std::make_unique<EscritorConcorrente>(m_built.currentDb, sql, firebirdAttachmentId(b.db()));
+                if (!concorrente->segura())
+                    return QStringLiteral("step %1 failed: ").arg(i) + concorrente->erro();
+                continue;
+            }
+            QSqlDatabase db = passos[i].section(u'|', 0, 0) == QLatin1String("A") ? a.db() : b.db();
             if (sql == QLatin1String("COMMIT")) {
                 db.commit();
                 continue;
@@ -281,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(AppControl::endRequested(), fim);
     }
 
-    // The texts Qt's Firebird driver returns for the errors a save can meet.
+    // The texts the Firebird driver returns for the errors a save can meet.
     void errosReais_data()
     {
         QTest::addColumn<QStringList>("passos");
@@ -304,8 +313,7 @@ private Q_SLOTS:
         QTest::newRow("column unknown") << QStringList{"A|UPDATE TST_FILHO SET NAOEXISTE = 1"}
                                         << QStringList{"E:" + kColuna + "%U"} << false;
         QTest::newRow("update conflict between two connections")
-            << QStringList{"A|UPDATE TST_PAI SET ID = ID WHERE ID = 1", "A|COMMIT",
-                           "B|UPDATE TST_PAI SET ID = ID WHERE ID = 1"}
+            << QStringList{"C|UPDATE TST_PAI SET ID = ID WHERE ID = 1", "B|UPDATE TST_PAI SET ID = ID WHERE ID = 1"}
             << QStringList{"A:" + kDeadlock + "%M"} << true;
     }
 

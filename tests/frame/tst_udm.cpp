@@ -130,6 +130,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("damage");
         QTest::newRow("file missing") << "remove";
         QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a database of Firebird 2.5 (on-disk structure 11.2)") << "ods11";
         QTest::newRow("year not a number") << "year";
         QTest::newRow("no configuration file") << "noini";
     }
@@ -146,6 +147,13 @@ private Q_SLOTS:
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write(QByteArray(8192, 'x'));
             }
+        } else if (damage == QLatin1String("ods11")) {
+            // The header page names the on-disk structure: major 11 with the Firebird
+            // flag (0x800B) at byte 18, minor 2 at byte 64, as Firebird 2.5 writes them.
+            QFile f(built.currentDb);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(18) && f.write("\x0b\x80", 2) == 2);
+            QVERIFY(f.seek(64) && f.write("\x02\x00", 2) == 2);
         } else if (damage == QLatin1String("year")) {
             setKey(dir.path(), QStringLiteral("ano"), QStringLiteral("dois mil"));
         } else {

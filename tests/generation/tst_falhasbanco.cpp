@@ -2,6 +2,7 @@
 // down from outside (as a server restart does) before or during a save or a run,
 // and rows locked by another writer. Every case asserts what the user is told and
 // that no data changed but what was meant to.
+#include "common/EscritorConcorrente.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Formatos.h"
@@ -340,10 +341,10 @@ private Q_SLOTS:
             QVERIFY(!dialogs.shown[0].text.contains(QStringLiteral("connection")));
     }
 
-    // Another writer changed and committed the same rows while the save's transaction
-    // was open: Firebird refuses every one of them. The user gets one message naming
-    // how many and why, never one box per row; the rows stay pending and nothing is
-    // stored. The function 365 window gives it the suite's deadlock box and ends the
+    // Another writer changed the same rows and committed while the save waited for
+    // them: Firebird refuses the row the save waited for. The user gets one message
+    // naming how many and why, never one box per row; the rows stay pending and
+    // nothing is stored. The function 365 window gives it the suite's deadlock box and ends the
     // program, as its translation always did; the relation editor, whose pending rows
     // would be lost, gives the general box and goes on.
     void bloqueioUmaMensagemPorGravacao_data()
@@ -405,27 +406,29 @@ private Q_SLOTS:
         QVERIFY(conflitantes > 1);
         const int pendentesAntes = dados->changeCount();
 
-        // The save's transaction is open before the other writer commits (the driver
-        // offers no NO WAIT, so nothing may wait here: the conflict is immediate).
+        // The other writer holds the rows when the save reaches them, and commits while
+        // the save waits: the row the save waited for is refused; the others, written
+        // after that commit, go through in a read-committed transaction. Refused rows roll
+        // the whole save back.
         QSqlDatabase db = tdm.Conexao.database();
         QVERIFY(db.transaction());
         tdm.Transacao = &tdm.Conexao;
-        {
-            DatabaseConnection outro(banco);
-            outro.exec(conflito);
-        }
-        const QString depoisDoOutro = valorNoBanco(banco, consulta);
+        EscritorConcorrente outro(banco, conflito, firebirdAttachmentId(db));
+        QVERIFY2(outro.segura(), qPrintable(outro.erro()));
         QCOMPARE(salva(), salvaRetorna);
+        outro.wait();
+        QVERIFY(outro.viuEspera());
 
         QCOMPARE(dialogs.shown.size(), 1);
         const QString texto = dialogs.shown[0].text;
         QVERIFY2(texto.startsWith(inicio), qPrintable(texto));
-        QVERIFY2(texto.contains(kRecusou.arg(conflitantes)), qPrintable(texto));
+        QVERIFY2(texto.contains(kRecusou.arg(1)), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("update conflicts with concurrent update")), qPrintable(texto));
         QCOMPARE(AppControl::endRequested(), encerra);
         QCOMPARE(dados->changeCount(), pendentesAntes);
         QVERIFY(tdm.Transacao == nullptr);
-        QCOMPARE(valorNoBanco(banco, consulta), depoisDoOutro);
+        // Every row as the other writer left it.
+        QCOMPARE(valorNoBanco(banco, consulta), QString::number(outro.linhas()));
     }
 };
 

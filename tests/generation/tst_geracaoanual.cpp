@@ -45,6 +45,36 @@ class TstGeracaoAnual : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
+    // Runs with the code list file lista moved away; the statements the run sent.
+    static QStringList executaSemLista(const QString &lista, GeracaoAnual &run)
+    {
+        QStringList enviadas;
+        if (!QFile::rename(lista, lista + QStringLiteral(".bak")))
+            return {QStringLiteral("<the list could not be moved away>")};
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) { enviadas << i.texto; });
+        run.btnGeraArqClick();
+        defineObservadorInstrucoes(nullptr);
+        if (!QFile::rename(lista + QStringLiteral(".bak"), lista))
+            enviadas << QStringLiteral("<the list could not be put back>");
+        return enviadas;
+    }
+
+    // None of the expense sources, which a run reads beside its revenue part.
+    static bool semFontesDeDespesa(const QStringList &enviadas)
+    {
+        for (const char *fonte : {"LEFT JOIN TABCATEC", "FROM DESPES C", "LIQUIDADA(", "VIEWVAPAG", "<the list"}) {
+            if (!enviadas.filter(QLatin1String(fonte)).isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    static QString parametroNaoEncontrado()
+    {
+        return QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
+                              "Faça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"");
+    }
+
     static QStringList estados(GeracaoAnual &run)
     {
         QStringList out;
@@ -227,26 +257,74 @@ private Q_SLOTS:
     void listaDeReceitasAusenteParaSemTocarNaSaida()
     {
         QVERIFY(escreveSaidaAntiga());
-        const QString lista = m_demo->built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML");
-        QVERIFY(QFile::rename(lista, lista + QStringLiteral(".bak")));
-
         ScriptedDialogs dialogs;
         ScriptedGeracaoUi ui;
         ui.edCaminho = saida();
         ui.chReceitas = false;
-        QStringList enviadas;
-        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) { enviadas << i.texto; });
         Tdm tdm;
         GeracaoAnual run(tdm, ui);
-        run.btnGeraArqClick();
-        defineObservadorInstrucoes(nullptr);
-        QVERIFY(QFile::rename(lista + QStringLiteral(".bak"), lista));
-        for (const char *fonte : {"LEFT JOIN TABCATEC", "FROM DESPES C", "LIQUIDADA(", "VIEWVAPAG"})
-            QVERIFY2(enviadas.filter(QLatin1String(fonte)).isEmpty(), qPrintable(enviadas.join(u'\n')));
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Arquivo de Parametro Não Encontrado!\r\n"
-                                                             "Faça uma Atualização do Módulo \"Arquivos Auxiliares (Vudive)\"")});
+        const QStringList enviadas =
+            executaSemLista(m_demo->built.codeListFolder + QStringLiteral("SIOPE_RECEITA.XML"), run);
+        QVERIFY2(semFontesDeDespesa(enviadas), qPrintable(enviadas.join(u'\n')));
+        QCOMPARE(dialogs.texts(), QStringList{parametroNaoEncontrado()});
         QCOMPARE(conteudo(saida()), QByteArray("linha antiga\r\n"));
         QVERIFY(QFile::exists(settingsPath()));
+    }
+
+    // The expense code list missing: the run ends where the expense part would begin.
+    // The output file is then the revenue lines, exactly what a run of the revenues
+    // alone writes, in place of the old file; after the box that says why, no other
+    // box follows; nothing of the expense part is read, written or listed.
+    void listaDeDespesasAusenteDeixaAsLinhasDaReceita()
+    {
+        ScriptedDialogs soReceitas;
+        ScriptedGeracaoUi uiReceitas;
+        uiReceitas.edCaminho = saida();
+        uiReceitas.chDespesas = false;
+        QByteArray linhasDaReceita;
+        QStringList estadosDaReceita;
+        {
+            Tdm tdm;
+            GeracaoAnual run(tdm, uiReceitas);
+            run.btnGeraArqClick();
+            linhasDaReceita = conteudo(saida());
+            estadosDaReceita = estados(run);
+        }
+        QVERIFY(linhasDaReceita.count("\r\n") > 1);
+        QCOMPARE(soReceitas.texts().last(), QStringLiteral("Arquivos Gerados Com Sucesso!"));
+
+        QVERIFY(escreveSaidaAntiga());
+        const QStringList trabalhoDespesa{m_demo->built.dataFolder + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML"),
+                                          m_demo->built.dataFolder + QStringLiteral("DEP_NAO_CSV_SIOPE.XML")};
+        for (const QString &arquivo : trabalhoDespesa) {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("da execucao anterior");
+        }
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = saida();
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        const QStringList enviadas =
+            executaSemLista(m_demo->built.codeListFolder + QStringLiteral("SIOPE_DESPESA_2015.XML"), run);
+
+        QCOMPARE(conteudo(saida()), linhasDaReceita);
+        QStringList esperadas = soReceitas.texts();
+        esperadas.last() = parametroNaoEncontrado();
+        QCOMPARE(dialogs.texts(), esperadas);
+        QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Atenção"));
+        QCOMPARE(estados(run), estadosDaReceita);
+        for (const QString &arquivo : trabalhoDespesa)
+            QCOMPARE(conteudo(arquivo), QByteArray("da execucao anterior"));
+        QVERIFY2(semFontesDeDespesa(enviadas), qPrintable(enviadas.join(u'\n')));
+        QCOMPARE(QDir(QFileInfo(saida()).path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(ui.aguardeAbertos, 0);
+        QVERIFY(!run.emExecucao());
+        QCOMPARE(run.GTodos().pos, 0);
+        for (const QString &arquivo : trabalhoDespesa)
+            QFile::remove(arquivo);
     }
 
     // A full or failing disk at each file a run writes: the user is told which file and

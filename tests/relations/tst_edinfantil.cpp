@@ -2,6 +2,7 @@
 // flag pictures, and the save into DESDIS, including saves the database refuses.
 #include "TesteRelacoes.h"
 #include "common/BytesGravados.h"
+#include "common/EscritorConcorrente.h"
 #include "dataset/DataSetModel.h"
 #include "relations/UEDInfantil.h"
 
@@ -351,8 +352,8 @@ GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
         QCOMPARE(flagsNoBanco(banco, 511), QStringLiteral("NS"));
     }
 
-    // Another connection commits a change to a row after the save's transaction
-    // began: the database answers with a deadlock, the program is to end, and
+    // Another connection holds a row the save changes and commits while the save waits
+    // for it: the database answers with a deadlock, the program is to end, and
     // nothing of the save is kept nor lost from the window.
     void deadlockBetweenTwoConnections()
     {
@@ -363,12 +364,13 @@ GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
         QSqlDatabase db = dm->Conexao.database();
         QVERIFY(db.transaction());
         dm->Transacao = &dm->Conexao;
-        {
-            DatabaseConnection outro(arquivoBanco());
-            outro.exec(QStringLiteral("UPDATE DESDIS SET EDCRECHE = 'N' WHERE FICHA = 505"));
-        }
+        EscritorConcorrente outro(arquivoBanco(), QStringLiteral("UPDATE DESDIS SET EDCRECHE = 'N' WHERE FICHA = 505"),
+                                  firebirdAttachmentId(db));
+        QVERIFY2(outro.segura(), qPrintable(outro.erro()));
 
         QVERIFY(!c.salva());
+        outro.wait();
+        QVERIFY(outro.viuEspera());
 
         QVERIFY(!dialogs->shown.isEmpty());
         QCOMPARE(dialogs->shown[0].caption, QStringLiteral("Atenção"));

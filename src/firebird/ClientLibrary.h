@@ -1,0 +1,110 @@
+#pragma once
+
+// The Firebird client library (libfbclient, its ISC interface) as the driver uses it.
+// Every call made for a connection goes through one Attachment, and there through
+// run(): the one place where a later change can watch the calls or move them to
+// another thread. Only the driver includes this header.
+
+#include <ibase.h>
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSqlError>
+#include <QString>
+
+#include <memory>
+
+namespace firebird {
+
+// The status vector of one call.
+struct Status
+{
+    ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
+
+    bool failed() const { return vector[0] == 1 && vector[1] > 0; }
+    ISC_STATUS code() const { return vector[1]; }
+    ISC_LONG sqlcode() const;
+    // The error as QIBASE reports it: Firebird's messages joined with " - ", the
+    // SQLCODE as the native code (none for -1) and driverText translated in context.
+    QSqlError error(const char *context, const char *driverText, QSqlError::ErrorType type) const;
+};
+
+// A number in an information answer (little-endian, length bytes long).
+qint64 infoInteger(const char *bytes, int length);
+
+// Bytes of the database's messages and names: UTF-8 when they are valid UTF-8, else
+// the Windows-1252 of a database without character set.
+QString decodeDatabaseText(QByteArrayView bytes);
+
+// Attachment options (the DPB), each added once.
+class ParameterBlock
+{
+public:
+    ParameterBlock() { m_bytes.append(char(isc_dpb_version1)); }
+    ParameterBlock &add(char tag, QByteArrayView value);
+    ParameterBlock &add(char tag, quint32 value);
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Read committed (newest committed version), waiting on locks without limit, read-write:
+// the transactions of the suite's programs.
+QByteArray transactionParameters();
+
+// Sees every client library call of every connection, by name, before it is made
+// (from the thread that makes it). Null to stop watching.
+using CallWatcher = void (*)(const char *call);
+void setCallWatcher(CallWatcher watcher);
+
+// One connection's calls into the client library.
+class Attachment
+{
+public:
+    Attachment() = default;
+    ~Attachment();
+    Attachment(const Attachment &) = delete;
+    Attachment &operator=(const Attachment &) = delete;
+
+    bool isAttached() const { return m_db != 0; }
+    qint64 attachmentId() const { return m_attachmentId; }
+
+    bool attach(const QByteArray &location, const ParameterBlock &dpb, Status &status);
+    bool detach(Status &status);
+
+    bool startTransaction(isc_tr_handle &transaction, Status &status);
+    bool commit(isc_tr_handle &transaction, Status &status);
+    bool rollback(isc_tr_handle &transaction, Status &status);
+
+    bool allocateStatement(isc_stmt_handle &statement, Status &status);
+    bool prepare(isc_tr_handle &transaction, isc_stmt_handle &statement, const QByteArray &sql, XSQLDA *output,
+                 Status &status);
+    bool describe(isc_stmt_handle &statement, XSQLDA *output, Status &status);
+    bool describeBind(isc_stmt_handle &statement, XSQLDA *input, Status &status);
+    bool statementInfo(isc_stmt_handle &statement, const QByteArray &items, QByteArray &answer, Status &status);
+    bool execute(isc_tr_handle &transaction, isc_stmt_handle &statement, XSQLDA *input, XSQLDA *output,
+                 Status &status);
+    // 0 for a row, 100 past the last one, anything else an error.
+    ISC_STATUS fetch(isc_stmt_handle &statement, XSQLDA *output, Status &status);
+    bool freeStatement(isc_stmt_handle &statement, unsigned short option, Status &status);
+
+    bool readBlob(isc_tr_handle &transaction, ISC_QUAD id, QByteArray &bytes, Status &status);
+    // A BLOB of text (textSet >= 0: the id of its character set) or of bytes (-1).
+    bool writeBlob(isc_tr_handle &transaction, ISC_QUAD &id, const QByteArray &bytes, int textSet, Status &status);
+
+    // fb_cancel_operation: callable from any thread while the owner's thread is
+    // inside a call; false when nothing was attached or the library refused.
+    bool cancel(unsigned short kind, Status &status);
+
+private:
+    template <typename Call>
+    ISC_STATUS run(const char *name, Call &&call);
+
+    isc_db_handle m_db = 0;
+    qint64 m_attachmentId = 0;
+    // Held while the handle changes and while another thread cancels with it.
+    QMutex m_handleLock;
+};
+
+} // namespace firebird

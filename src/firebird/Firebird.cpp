@@ -1,0 +1,55 @@
+#include "firebird/Firebird.h"
+
+#include "firebird/FirebirdDriver.h"
+
+#include <QSqlDriverCreator>
+#include <QSqlQuery>
+
+#include <mutex>
+
+namespace {
+FirebirdDriver *driverOf(const QSqlDatabase &db)
+{
+    return qobject_cast<FirebirdDriver *>(db.driver());
+}
+}
+
+QString registerFirebirdDriver()
+{
+    static const QString name = QStringLiteral("SIOPE_FIREBIRD");
+    static std::once_flag registered;
+    std::call_once(registered, [] { QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<FirebirdDriver>); });
+    return name;
+}
+
+bool FirebirdCancel::cancel() const
+{
+    firebird::Status status;
+    return m_attachment && m_attachment->cancel(fb_cancel_raise, status);
+}
+
+bool FirebirdCancel::abort() const
+{
+    firebird::Status status;
+    return m_attachment && m_attachment->cancel(fb_cancel_abort, status);
+}
+
+FirebirdCancel firebirdCancel(const QSqlDatabase &db)
+{
+    FirebirdCancel cancel;
+    if (FirebirdDriver *driver = driverOf(db))
+        cancel.m_attachment = driver->sharedAttachment();
+    return cancel;
+}
+
+qint64 firebirdAttachmentId(const QSqlDatabase &db)
+{
+    FirebirdDriver *driver = driverOf(db);
+    return driver && driver->isOpen() ? driver->attachment().attachmentId() : 0;
+}
+
+CharacterSet firebirdColumnCharacterSet(const QSqlQuery &query, int column)
+{
+    const auto *result = dynamic_cast<const FirebirdResult *>(query.result());
+    return result && query.isActive() ? result->columnCharacterSet(column) : CharacterSet();
+}
