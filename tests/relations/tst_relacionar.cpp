@@ -302,6 +302,8 @@ private Q_SLOTS:
                                                               : QString());
         QList<QStringList> esperadas;
         {
+            // As built: the saves before this one leave their codes behind.
+            QVERIFY(m_minima.restaura());
             m_minima.usa();
             Editor editor;
             QVERIFY(editor.abre(tipo, exercicio));
