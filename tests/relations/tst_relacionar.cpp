@@ -379,11 +379,16 @@ private Q_SLOTS:
             alteraCodigo(editor.rel.cdsRECEITA, 1, QStringLiteral("41721010200"));
             alteraCodigo(editor.rel.cdsRECEITA, 2, QStringLiteral("4111305010") + QChar(0x4E2D));
             QVERIFY(editor.rel.btnOKClick());
-            QCOMPARE(editor.dialogs.texts().size(), 1);
-            QVERIFY2(editor.dialogs.texts().first().startsWith(QStringLiteral("Ocorreram Problemas...")),
-                     qPrintable(editor.dialogs.texts().first()));
+            // One box, through the suite's error translation, naming the character, the
+            // field, the row and the column's set.
+            QCOMPARE(editor.dialogs.texts(),
+                     QStringList{QStringLiteral("Ocorreram Problemas...\rA base de dados recusou 1 registro(s) e nenhuma "
+                                                "alteração foi gravada; todas continuam pendentes.\r\rPrimeiro erro:\r"
+                                                "Não é possível gravar o caractere \"中\" (U+4E2D) no campo CONTA_SIOPE "
+                                                "(FICHA 2): o conjunto de caracteres %1 do banco de dados não o contém.")
+                                     .arg(none ? QStringLiteral("NONE") : QStringLiteral("WIN1252"))});
             QCOMPARE(editor.rel.cdsRECEITA.changeCount(), 2);
-            QVERIFY(ERROS_GRAVACAO > 0);
+            QCOMPARE(ERROS_GRAVACAO, 1);
         }
         QCOMPARE(gravados(), antes);
     }
