@@ -190,6 +190,33 @@ private Q_SLOTS:
         QCOMPARE(gravado(), QStringLiteral("<null>"));
     }
 
+    // A group whose code holds a letter the stored choice's column cannot (the euro
+    // sign, which ISO8859_1 lacks): the save is refused before the update with one box
+    // naming the character, the column and its row, and the stored choice stays.
+    void aCodeTheColumnCannotHoldIsRefused()
+    {
+        altera(QStringLiteral("ALTER TABLE CADCLI DROP SIOPE_VINCULO"));
+        altera(QStringLiteral("ALTER TABLE CADCLI ADD SIOPE_VINCULO VARCHAR(90) CHARACTER SET ISO8859_1"));
+        altera(QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '201'"));
+        altera(QStringLiteral("INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('2€8', 'EURO')"));
+        altera(QStringLiteral("INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) "
+                              "VALUES (9, '1721.06.00.00', 1, '2€8', '0001')"));
+        TFrmVinculo janela(*dm);
+        janela.show();
+        const qsizetype euro = janela.itens().indexOf(QStringLiteral("2€8 - EURO"));
+        QVERIFY(euro >= 0);
+        QCOMPARE(codigosMarcados(janela), QStringList{"201"});
+        janela.marca(euro, true);
+        clica(janela, "btnOk");
+        QCOMPARE(dialogs->texts(),
+                 QStringList{QStringLiteral("Não é possível gravar o caractere \"€\" (U+20AC) no campo SIOPE_VINCULO "
+                                            "(CADCLI): o conjunto de caracteres ISO8859_1 do banco de dados não o "
+                                            "contém.\rA escolha gravada não foi alterada.")});
+        QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::Error);
+        QVERIFY(janela.isVisible());
+        QCOMPARE(gravado(), QStringLiteral("201"));
+    }
+
     void failedSaveShowsTheErrorInsteadOfSuccess()
     {
         altera(QStringLiteral("ALTER TABLE CADCLI ADD CONSTRAINT CHK_TESTE_VINCULO "
