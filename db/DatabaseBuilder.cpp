@@ -146,11 +146,12 @@ struct ColumnTypes
     const char *to;    // its replacement; \2 stands for the first group of from
 };
 
-// Codes of accounts, categories, classification and links: CHAR of their width.
+// Codes of accounts, categories, classification and links, and the chosen link groups:
+// CHAR of their width.
 const ColumnTypes kCodesChar{{QStringLiteral("CODRE"), QStringLiteral("CODRE_REF"), QStringLiteral("CATEC"),
                               QStringLiteral("FUNCAO"), QStringLiteral("SUBFUNCAO"), QStringLiteral("CFPRO"),
                               QStringLiteral("PROGRAMA"), QStringLiteral("PROJATIV"), QStringLiteral("VINGRUPO"),
-                              QStringLiteral("VINCODIGO")},
+                              QStringLiteral("VINCODIGO"), QStringLiteral("SIOPE_VINCULO")},
                              R"(VARCHAR(\(\d+\)))", R"(CHAR\2)"};
 const ColumnTypes kSiopeCodeChar{{QStringLiteral("CONTA_SIOPE")}, R"(VARCHAR\(25\))", "CHAR(20)"};
 
@@ -371,6 +372,9 @@ QString cachedDemoDatabase(int year, bool following, const DatabaseForm &form)
         hash.addData(QByteArrayLiteral("char codes"));
     for (const QString &shape : form.shapes)
         hash.addData(QByteArrayLiteral("shape ") + shape.toUtf8());
+    // And the column types they change, which live here rather than in a script.
+    for (const ColumnTypes &t : columnTypesOf(form))
+        hash.addData(t.columns.join(QLatin1Char(',')).toUtf8() + ' ' + t.from + ' ' + t.to);
     QStringList scripts = schemaScripts(form.minimal);
     scripts << QStringLiteral("demo_common.sql") << QStringLiteral("demo_reported.sql")
             << QStringLiteral("demo_following.sql") << QStringLiteral("demo_defaults.sql")

@@ -730,6 +730,8 @@ private Q_SLOTS:
             QCOMPARE(declaredType(c, QStringLiteral("DESORC"), QStringLiteral("SUBFUNCAO")), code("VARCHAR(3)", "CHAR(3)"));
             QCOMPARE(declaredType(c, QStringLiteral("DESPES"), QStringLiteral("VINCODIGO")), code("VARCHAR(4)", "CHAR(4)"));
             QCOMPARE(declaredType(c, QStringLiteral("TABCATEC"), QStringLiteral("CATEC")), code("VARCHAR(12)", "CHAR(12)"));
+            QCOMPARE(declaredType(c, QStringLiteral("CADCLI"), QStringLiteral("SIOPE_VINCULO")),
+                     code("VARCHAR(90)", "CHAR(90)"));
             // Flags and types stay as the suite has them.
             QCOMPARE(declaredType(c, QStringLiteral("DESDIS"), QStringLiteral("TIPO")), QStringLiteral("CHAR(2)") + set);
 
