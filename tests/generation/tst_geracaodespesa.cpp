@@ -505,6 +505,54 @@ private Q_SLOTS:
         QCOMPARE(obtida.linhasRelLogDesp, int(trabalho.size()));
     }
 
+    // CHAR codes in one exercise and VARCHAR ones in the other, as after a change of
+    // the suite's schema between two years: a sheet and code still get one line, with
+    // the code as the exercise that created its work row read it.
+    void codigosCharEmUmSoExercicio_data()
+    {
+        QTest::addColumn<bool>("charNoInformado");  // else in the following exercise
+        QTest::addColumn<ModoValores>("modo");
+        QTest::newRow("CHAR no exercício informado, valores da memória") << true << ModoValores::Memoria;
+        QTest::newRow("CHAR no exercício informado, valores por ficha") << true << ModoValores::PorFicha;
+        QTest::newRow("CHAR no exercício seguinte, valores da memória") << false << ModoValores::Memoria;
+        QTest::newRow("CHAR no exercício seguinte, valores por ficha") << false << ModoValores::PorFicha;
+    }
+
+    void codigosCharEmUmSoExercicio()
+    {
+        QFETCH(bool, charNoInformado);
+        QFETCH(ModoValores, modo);
+        QTemporaryDir dir;
+        QTemporaryDir outra;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.charCodes = true;
+        const BuiltExercise built = buildExercise(o);
+        o.folder = outra.path();
+        o.charCodes = false;
+        const BuiltExercise varchar = buildExercise(o);
+        const QString deVarchar = charNoInformado ? varchar.followingDb : varchar.currentDb;
+        const QString destino = charNoInformado ? built.followingDb : built.currentDb;
+        QVERIFY(QFile::remove(destino));
+        QVERIFY(QFile::copy(deVarchar, destino));
+
+        // The work rows that the following exercise creates: codes it alone has, and
+        // 41112043100, whose realized value in the reported exercise is 0.
+        const QSet<QByteArray> doSeguinte{"1;4.11.12.04.31.00", "1;4.17.21.01.32.00", "7;3.33.90.40.00.00"};
+        QByteArray arquivo;
+        for (const QByteArray &linha : (esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv")).split('\n')) {
+            if (linha.isEmpty())
+                continue;
+            const QList<QByteArray> campos = linha.split(';');
+            const bool doChar = doSeguinte.contains(campos[2] + ';' + campos[3]) != charNoInformado;
+            arquivo += doChar ? comCodigosChar20(linha + '\n') : linha + '\n';
+        }
+        const Execucao obtida = executaTudo(dir.path(), built, modo);
+        QVERIFY2(obtida.saida == arquivo, qPrintable(primeiraDiferenca(obtida.saida, arquivo)));
+        QCOMPARE(obtida.estados, referencia(modo).estados);
+    }
+
     // Shapes of other suites' databases that already gave the demo's file: they must
     // keep giving it, in both expense paths, with the same status rows and boxes.
     void formasQueDaoOMesmoArquivo_data()
