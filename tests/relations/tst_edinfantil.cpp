@@ -251,20 +251,52 @@ private Q_SLOTS:
                  QStringLiteral("MANUTENÇÃO DAS CRECHES"));
     }
 
+    // Flags in a CHAR column wider than one letter: the window's one-letter fields take
+    // the letter, the picture and the toggle work as on CHAR(1), and the save writes
+    // plain "S" and "N".
+    void flagsInAWiderCharColumn()
+    {
+        usaFormaMinima();
+        executaComoASuite(QStringLiteral("ALTER TABLE DESDIS ALTER EDCRECHE TYPE CHAR(2), ALTER EDPREESCOLA TYPE "
+                                         "CHAR(2);\nUPDATE DESDIS SET EDCRECHE = 'S', EDPREESCOLA = 'N' WHERE FICHA = 501;"),
+                          false);
+        ClassificacaoFuncao365 c(*dm);
+        c.abre();
+        const int linha = posicao(c.Q_FICHA, 501);
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("SN"));
+        QCOMPARE(c.imagemFlag(linha, kCreche), ClassificacaoFuncao365::Visto);
+        QCOMPARE(c.imagemFlag(linha, kPre), ClassificacaoFuncao365::Cruz);
+        clica(c, {{501, kCreche}});
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("NN"));
+        clica(c, {{501, kPre}});
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("NS"));
+        QVERIFY(c.salva());
+        QCOMPARE(flagsNoBanco(arquivoBanco(), 501), QStringLiteral("NS"));
+    }
+
     // A save refused by the suite's maintenance block, which the database raises: the
     // box names who blocked the database and why, as the suite's programs stored them,
     // and quotes the database's message; nothing is saved.
+    // Also with the three columns CHAR and wider than their values: the flag counts as
+    // the database compares it, and the name and message are shown as read, padded.
     void maintenanceBlockRaisedByTheDatabase_data()
     {
         QTest::addColumn<bool>("none");
-        QTest::newRow("forma mínima") << false;
-        QTest::newRow("forma mínima em NONE") << true;
+        QTest::addColumn<bool>("colunasChar");
+        QTest::newRow("forma mínima") << false << false;
+        QTest::newRow("forma mínima em NONE") << true << false;
+        QTest::newRow("forma mínima em NONE, colunas CHAR") << true << true;
     }
 
     void maintenanceBlockRaisedByTheDatabase()
     {
         QFETCH(bool, none);
+        QFETCH(bool, colunasChar);
         none ? usaFormaNone() : usaFormaMinima();
+        if (colunasChar)
+            executaComoASuite(QStringLiteral("ALTER TABLE CADCLI ALTER BLOQBANCO TYPE CHAR(3), ALTER BLOQNOME TYPE "
+                                             "CHAR(50), ALTER BLOQMSG TYPE CHAR(210);"),
+                              none);
         executaComoASuite(QStringLiteral(R"(
 UPDATE CADCLI SET BLOQBANCO = 'S', BLOQNOME = 'JOSÉ DA SILVA', BLOQMSG = 'Virada do exercício – volte às 14h';
 CREATE EXCEPTION E_BLOQUEIO 'Operação não permitida, banco de dados bloqueado!';
@@ -281,10 +313,12 @@ GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].caption, QStringLiteral("Erro"));
         const QString texto = dialogs->shown[0].text;
+        const QString nome = QStringLiteral("JOSÉ DA SILVA");
+        const QString mensagem = QStringLiteral("Virada do exercício – volte às 14h");
         const QString caixa = QStringLiteral(
             "Atenção!!! \r\rOperação não permitida, banco de dados bloqueado para manutenção!\r\rA Operação será "
-            "cancelada.\r\rUsuário responsável pelo bloqueio: JOSÉ DA SILVA\rMensagem do usuário: Virada do "
-            "exercício – volte às 14h\r\rErro:");
+            "cancelada.\r\rUsuário responsável pelo bloqueio: %1\rMensagem do usuário: %2\r\rErro:")
+                                  .arg(colunasChar ? nome.leftJustified(50) : nome, colunasChar ? mensagem.leftJustified(210) : mensagem);
         QVERIFY2(texto.startsWith(caixa), qPrintable(texto));
         QVERIFY2(texto.mid(caixa.size()).contains(QStringLiteral("Operação não permitida, banco de dados bloqueado!")),
                  qPrintable(texto));
