@@ -5,18 +5,17 @@
 // same lock (RESOURCE_LOCK firebird_server).
 #include "DatabaseBuilder.h"
 #include "common/BytesGravados.h"
+#include "common/PastaNoServidor.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
-#include "frame/IniFile.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "relations/BaseRelacionar.h"
 #include "relations/TextosRelacao.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,15 +57,7 @@ private Q_SLOTS:
         opcoes.minimal = true;
         opcoes.charsetNone = true;
         const BuiltExercise built = buildExercise(opcoes);
-        // The server runs as user firebird and must own the files and their folders.
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("firebird:firebird"), dir.path()}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("755"), dir.path()}), 0);
-        definePastaPrograma(dir.path() + QLatin1Char('/'));
-        {
-            IniFile ini(dir.path() + QStringLiteral("/ZEDO.INI"));
-            ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Servidor"), servidor);
-            ini.save();
-        }
+        QVERIFY(entregaAoServidor(dir.path(), servidor));
 
         {
             ScriptedDialogs dialogs;
