@@ -1,4 +1,5 @@
 // siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--size PERCENT] [--no-following] [--minimal]
+//                 [--charset-none] [--char-codes] [--shape NAME]...
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
@@ -33,7 +34,16 @@ int main(int argc, char **argv)
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
     const QCommandLineOption minimal(QStringLiteral("minimal"),
                                      QStringLiteral("Only the tables, columns, procedures and view the program names."));
-    parser.addOptions({out, year, large, realistic, size, noFollowing, minimal});
+    const QCommandLineOption charsetNone(
+        QStringLiteral("charset-none"),
+        QStringLiteral("An older installation's databases: character set NONE holding Windows-1252 bytes."));
+    const QCommandLineOption charCodes(QStringLiteral("char-codes"),
+                                       QStringLiteral("CONTA_SIOPE as CHAR(20) and the other codes CHAR."));
+    const QCommandLineOption shape(QStringLiteral("shape"),
+                                   QStringLiteral("With --minimal, another suite's column types or objects (repeatable): ")
+                                       + databaseShapes().join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                   QStringLiteral("NAME"));
+    parser.addOptions({out, year, large, realistic, size, noFollowing, minimal, charsetNone, charCodes, shape});
     linha.analisa(QCoreApplication::arguments());
 
     QTextStream err(stderr);
@@ -47,6 +57,9 @@ int main(int argc, char **argv)
         options.size = linha.inteiro(parser.value(size), QStringLiteral("--size"), 25, 400);
     options.withFollowing = !parser.isSet(noFollowing);
     options.minimal = parser.isSet(minimal);
+    options.charsetNone = parser.isSet(charsetNone);
+    options.charCodes = parser.isSet(charCodes);
+    options.shapes = parser.values(shape);
     if (options.folder.isEmpty())
         linha.recusa(QStringLiteral("--out DIR is required"));
     if (options.minimal && (options.large || options.realistic))

@@ -507,7 +507,9 @@ void GeracaoAnual::blocoReceita(bool seguinte)
                                                           QStringLiteral("REALIZADO_ANTERIOR")};
         for (; !fonte.eof(); fonte.next()) {
             const QString codigo = fonte.text(QStringLiteral("CODRE"));
-            const int pos = cdsGERAR_CSV.find({QStringLiteral("CODIGO")}, {codigo});
+            // One row per code as the statements group them: a CHAR code of one
+            // exercise and the VARCHAR code of the other are the same code.
+            const int pos = cdsGERAR_CSV.findAsDatabase({QStringLiteral("CODIGO")}, {codigo});
             if (pos >= 0) {
                 cdsGERAR_CSV.setPosition(pos);
                 cdsGERAR_CSV.edit();

@@ -1,6 +1,7 @@
 #include "generation/MovimentoDespesa.h"
 
 #include "dataset/ObservadorInstrucoes.h"
+#include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
@@ -69,15 +70,6 @@ Grupo &grupoDe(std::vector<Grupo> &daFicha, Igual igual, Grupo novo)
     daFicha.push_back(std::move(novo));
     return daFicha.back();
 }
-}
-
-QString semBrancosFinais(QString texto)
-{
-    qsizetype n = texto.size();
-    while (n > 0 && texto.at(n - 1) == QLatin1Char(' '))
-        --n;
-    texto.truncate(n);
-    return texto;
 }
 
 MovimentoDespesa::MovimentoDespesa(Tdm &dm) : m_dm(dm)

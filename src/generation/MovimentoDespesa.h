@@ -15,10 +15,6 @@ class LeituraParalela;
 class QSqlDatabase;
 class Tdm;
 
-// Firebird compares texts as if the shorter one were padded with blanks: two texts
-// are equal for it when they are equal without their trailing blanks.
-QString semBrancosFinais(QString texto);
-
 // What the year-N statements and the value statements of the expense sheets read in
 // the reported exercise, read once per run: the fichas with their categories,
 // appropriations and dated appropriation changes; every commitment; the dated

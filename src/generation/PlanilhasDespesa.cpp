@@ -302,7 +302,7 @@ void PlanilhasDespesa::somaExercicio(const Chamada &c)
         const ValoresFicha v = m_valores->valores(c.EMPRESA, ficha, codigo, cfpro, c.valores);
         const double empenhado = cdsDESPESA_ATU.toDouble(QStringLiteral("DESPESA_EMPENHADA"));
 
-        const int pos = trabalho.find({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
+        const int pos = trabalho.findAsDatabase({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
         if (pos >= 0) {
             trabalho.setPosition(pos);
             trabalho.edit();
@@ -341,7 +341,7 @@ void PlanilhasDespesa::somaSeguinte(const Chamada &c)
     for (cdsDESPESA_SEG.first(); !cdsDESPESA_SEG.eof(); cdsDESPESA_SEG.next()) {
         const QString codigo = cdsDESPESA_SEG.text(QStringLiteral("CODIGO"));
         const double valor = cdsDESPESA_SEG.toDouble(QStringLiteral("VALOR"));
-        const int pos = trabalho.find({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
+        const int pos = trabalho.findAsDatabase({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
         if (pos >= 0) {
             trabalho.setPosition(pos);
             trabalho.edit();
