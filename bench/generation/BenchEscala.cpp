@@ -818,17 +818,22 @@ int main(int argc, char **argv)
         for (const QString &l : std::as_const(formas.at(1).lentas))
             std::printf("  %s\n", qPrintable(l));
         if (tamanhos.size() > 1) {
-            // Growth of the median run from the smallest size to the largest, form by form.
-            std::printf("\ngrowth of the full run, %d %% to %d %%:\n", tamanhos.first(), tamanhos.last());
+            // Growth of the median run from the smallest size to the largest, form by form,
+            // beside its own floor's: a statement of the suite's may grow faster than size.
+            std::printf("\ngrowth of the full run and of its own floor (best), %d %% to %d %%:\n", tamanhos.first(),
+                        tamanhos.last());
+            const auto expoenteDe = [&](double menor, double maior) {
+                return std::log(maior / menor) / std::log(double(tamanhos.last()) / tamanhos.first());
+            };
             for (const Forma &menor : std::as_const(formas)) {
                 if (menor.tamanho != tamanhos.first())
                     continue;
                 for (const Forma &maior : std::as_const(formas)) {
                     if (maior.tamanho == tamanhos.last() && maior.nome == menor.nome) {
-                        const double expoente = std::log(maior.total.mediana / menor.total.mediana)
-                                                / std::log(double(maior.tamanho) / menor.tamanho);
-                        std::printf("  %s: %.2f s to %.2f s, size^%.2f\n", qPrintable(menor.nome),
-                                    menor.total.mediana, maior.total.mediana, expoente);
+                        std::printf("  %s: run %.2f s to %.2f s, size^%.2f; own floor %.2f s to %.2f s, size^%.2f\n",
+                                    qPrintable(menor.nome), menor.total.mediana, maior.total.mediana,
+                                    expoenteDe(menor.total.mediana, maior.total.mediana), menor.pisoMelhor,
+                                    maior.pisoMelhor, expoenteDe(menor.pisoMelhor, maior.pisoMelhor));
                     }
                 }
             }

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <atomic>
 #include <cmath>
 
 QString Dialogs::captionFor(DlgType type)
@@ -245,7 +246,8 @@ CursorDeEscolha::~CursorDeEscolha()
 
 namespace {
 Dialogs *g_dialogs = nullptr;
-bool g_endRequested = false;
+// Asked from the window thread, read by the reads of other threads too.
+std::atomic<bool> g_endRequested = false;
 }
 
 Dialogs &dialogs()

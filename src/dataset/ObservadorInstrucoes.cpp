@@ -20,3 +20,13 @@ void observaInstrucao(const QSqlDatabase &db, const QString &texto, const QVaria
     if (g_observador)
         g_observador({db.databaseName(), texto, parametros});
 }
+
+bool observaSeVai(const QSqlDatabase &db, const QString &texto, const std::function<bool()> &vai)
+{
+    const QMutexLocker trava(&g_trava);
+    if (!vai())
+        return false;
+    if (g_observador)
+        g_observador({db.databaseName(), texto, {}});
+    return true;
+}

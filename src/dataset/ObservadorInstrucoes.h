@@ -21,3 +21,7 @@ struct InstrucaoEnviada
 // so the observer is called under a lock. Without an observer nothing is kept.
 void defineObservadorInstrucoes(std::function<void(const InstrucaoEnviada &)> observador);
 void observaInstrucao(const QSqlDatabase &db, const QString &texto, const QVariantMap &parametros = {});
+// The same for a statement that goes only when vai() says so, asked under the observer's
+// lock: an observer that stops the run at a statement hears of none sent after it.
+// False, and nothing heard, when the statement is not to go.
+bool observaSeVai(const QSqlDatabase &db, const QString &texto, const std::function<bool()> &vai);

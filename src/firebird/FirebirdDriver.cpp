@@ -237,6 +237,8 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
         const QString value = option.mid(equals + 1).simplified();
         if (name == QLatin1String("ISC_DPB_SQL_ROLE_NAME"))
             dpb.add(isc_dpb_sql_role_name, value.toLocal8Bit());
+        else if (name == QLatin1String("ISC_DPB_CONFIG"))
+            dpb.add(isc_dpb_config, value.toLocal8Bit());
     }
 
     Status status;

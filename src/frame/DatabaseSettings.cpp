@@ -3,12 +3,65 @@
 #include "firebird/Firebird.h"
 
 #include <QAtomicInt>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 
 namespace {
+// What the engine's cache may take of the program's memory. The expense check's
+// DESPESA_NIVEL may sum the movement ficha by ficha (as a suite's own does), reading
+// every page of it once per ficha: a cache that holds the movement answers it from
+// memory, one that does not reads it again from the system's file cache each time.
+constexpr qint64 kOrcamentoCache = qint64(40) << 20;
+// The engine's own default (firebird.conf, DefaultDbCachePages).
+constexpr int kPaginasPadrao = 2048;
+
 QString setting(const char *name, const char *defaultValue)
 {
     const QString v = qEnvironmentVariable(name);
     return v.isEmpty() ? QString::fromLatin1(defaultValue) : v;
+}
+
+bool ehServidor(const QString &location)
+{
+    static const QRegularExpression servidor(QStringLiteral("^[^/]+:"));
+    return servidor.match(location).hasMatch();
+}
+
+// The page size in the database's header page (its first page): a 16-byte page header,
+// then the page size, as the engine writes it on this machine (little-endian). 0 when
+// the file is not a database the engine could have written.
+int tamanhoDaPagina(QFile &arquivo)
+{
+    const QByteArray cabecalho = arquivo.read(18);
+    if (cabecalho.size() < 18 || cabecalho.at(0) != 1)  // 1: the header page
+        return 0;
+    const int tamanho = quint8(cabecalho.at(16)) | (quint8(cabecalho.at(17)) << 8);
+    return tamanho >= 1024 && tamanho <= 32768 && (tamanho & (tamanho - 1)) == 0 ? tamanho : 0;
+}
+
+int calculaPaginas(const QString &location)
+{
+    if (ehServidor(location))
+        return 0;
+    QFile arquivo(location);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return 0;
+    const int pagina = tamanhoDaPagina(arquivo);
+    if (pagina == 0)
+        return 0;
+    const qint64 paginas = std::min(arquivo.size(), kOrcamentoCache) / pagina;
+    return paginas > kPaginasPadrao ? int(paginas) : 0;
+}
+
+QString opcoesConexao(const QString &location)
+{
+    // The suite's connections name this role; a database without it ignores it.
+    QString opcoes = QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName");
+    if (const int paginas = paginasDeCache(location))
+        opcoes += QStringLiteral(";ISC_DPB_CONFIG=DefaultDbCachePages=%1").arg(paginas);
+    return opcoes;
 }
 }
 
@@ -22,15 +75,30 @@ QString senhaBanco()
     return setting("SIOPE_DB_PASSWORD", "tulv");
 }
 
+int paginasDeCache(const QString &location)
+{
+    static QMutex trava;
+    static QHash<QString, int> calculadas;
+    const QMutexLocker lock(&trava);
+    auto it = calculadas.constFind(location);
+    if (it == calculadas.cend())
+        it = calculadas.insert(location, calculaPaginas(location));
+    return *it;
+}
+
 QSqlDatabase novaConexaoFirebird(const QString &connectionName, const QString &location)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(registerFirebirdDriver(), connectionName);
-    db.setDatabaseName(location);
     db.setUserName(usuarioBanco());
     db.setPassword(senhaBanco());
-    // The suite's connections name this role; a database without it ignores it.
-    db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName"));
+    defineLocalConexao(db, location);
     return db;
+}
+
+void defineLocalConexao(QSqlDatabase &db, const QString &location)
+{
+    db.setDatabaseName(location);
+    db.setConnectOptions(opcoesConexao(location));
 }
 
 bool abreETestaBase(const QString &location)

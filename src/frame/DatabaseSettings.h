@@ -16,6 +16,19 @@ QString senhaBanco();
 // The connection name must be unique.
 QSqlDatabase novaConexaoFirebird(const QString &connectionName, const QString &location);
 
+// Points a connection made by novaConexaoFirebird() at another location, with the
+// attachment options of that location.
+void defineLocalConexao(QSqlDatabase &db, const QString &location);
+
+// The pages of the embedded engine's page cache that every attachment of the program
+// asks for a database file (DefaultDbCachePages): the file's pages, up to a memory
+// budget. The engine takes the number from the attachment that opens the file first,
+// so all attachments of a file ask alike (it is worked out once per location). 0, the
+// engine's own default, for a server's database ("host:path": its cache is the
+// server's), for a file whose header cannot be read, and where the budget would give
+// no more than the default.
+int paginasDeCache(const QString &location);
+
 // Opens location on a temporary connection, closes it and releases it.
 // True when the database could be opened; never shows or throws anything.
 bool abreETestaBase(const QString &location);

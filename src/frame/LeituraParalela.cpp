@@ -1,16 +1,25 @@
 #include "frame/LeituraParalela.h"
 
+#include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "dataset/MensagemBanco.h"
+#include "firebird/Firebird.h"
 
 #include <QAtomicInt>
 #include <QEventLoop>
+#include <QMutex>
 #include <QSqlError>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 struct LeituraParalela::Estado
 {
     std::exception_ptr erro;
+    std::atomic<bool> cancelada = false;
+    QMutex trava;  // over cancelamento
+    FirebirdCancel cancelamento;
 };
 
 namespace {
@@ -27,11 +36,17 @@ LeituraParalela::LeituraParalela(const QSqlDatabase &modelo, Trabalho trabalho)
     const QString origem = modelo.connectionName();
     m_thread.reset(QThread::create([origem, trabalho = std::move(trabalho), estado = m_estado] {
         const QString nome = nomeDaCopia(origem);
+        estadoDaThread() = estado.get();
         try {
             QSqlDatabase db = QSqlDatabase::cloneDatabase(origem, nome);
             if (!db.open())
                 throw SiopeError(mensagemDoBanco(db.lastError()));
-            trabalho(db);
+            {
+                const QMutexLocker lock(&estado->trava);
+                estado->cancelamento = firebirdCancel(db);
+            }
+            if (continua())
+                trabalho(db);
             db.close();
         } catch (...) {
             estado->erro = std::current_exception();
@@ -46,12 +61,24 @@ LeituraParalela::~LeituraParalela()
     m_thread->wait();
 }
 
+LeituraParalela::Estado *&LeituraParalela::estadoDaThread()
+{
+    thread_local Estado *estado = nullptr;
+    return estado;
+}
+
+bool LeituraParalela::continua()
+{
+    const Estado *estado = estadoDaThread();
+    return !(estado && estado->cancelada) && !AppControl::endRequested();
+}
+
 bool LeituraParalela::terminou() const
 {
     return m_thread->isFinished();
 }
 
-void LeituraParalela::espera()
+void LeituraParalela::aguardaFim()
 {
     if (!m_thread->isFinished()) {
         QEventLoop espera;
@@ -60,8 +87,31 @@ void LeituraParalela::espera()
             espera.exec();
     }
     m_thread->wait();
+}
+
+void LeituraParalela::espera()
+{
+    aguardaFim();
     if (m_estado->erro)
         std::rethrow_exception(std::exchange(m_estado->erro, nullptr));
+}
+
+void LeituraParalela::cancela()
+{
+    m_estado->cancelada = true;
+    // Between two statements of the work there is nothing to cancel: asked again until
+    // the work has ended.
+    QTimer outraVez;
+    outraVez.setInterval(10);
+    const auto cancelaAgora = [this] {
+        const QMutexLocker lock(&m_estado->trava);
+        m_estado->cancelamento.cancel();
+    };
+    QObject::connect(&outraVez, &QTimer::timeout, cancelaAgora);
+    cancelaAgora();
+    outraVez.start();
+    aguardaFim();
+    m_estado->erro = nullptr;
 }
 
 SqlProvider::Rows LeituraParalela::le(const SqlProvider &provider, const QString &statement,

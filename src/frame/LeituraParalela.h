@@ -39,8 +39,23 @@ public:
     // work threw: SiopeError for a connection or a statement the database refused.
     void espera();
 
+    // For a work, before each statement it sends: false once the work has been dropped
+    // (cancela()) or the program has been asked to end; the statement is then not sent.
+    static bool continua();
+
+    // Drops the work: the statement it runs is cancelled, and so is every one it starts
+    // after, until it ends. Waits for that as espera() does, but throws nothing: what the
+    // work leaves is not to be used.
+    void cancela();
+
 private:
+    // Waits, handling this thread's events, for the work to end.
+    void aguardaFim();
+
     struct Estado;
+    // The state of the work the running thread does; none outside a work.
+    static Estado *&estadoDaThread();
+
     std::shared_ptr<Estado> m_estado;
     std::unique_ptr<QThread> m_thread;
 };

@@ -129,7 +129,7 @@ void ExerciseConnection::beforeConnect()
     }
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.setDatabaseName(location);
+        defineLocalConexao(db, location);
     } else {
         novaConexaoFirebird(m_name, location);
     }

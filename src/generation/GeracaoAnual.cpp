@@ -198,10 +198,10 @@ void GeracaoAnual::fimDaExecucao()
         m_aguardeAberto = false;
         m_ui.liberaAguarde();
     }
-    // Reads started for a run that stopped early end before the run does, so that the
-    // run's window and connections outlive them.
+    // A read that a run stopped early no longer needs is dropped before the run ends, so
+    // that the run's window and connections outlive it.
     if (m_movimento) {
-        m_movimento->esperaLeituras();
+        m_movimento->descarta();
         m_movimento.reset();
     }
     m_emExecucao = false;
@@ -285,6 +285,21 @@ void GeracaoAnual::executa()
     leExercicio();
 
     m_movimento.reset();
+    // The expense sources take the longest reads of the run after the checks. Where the
+    // engine's cache holds most of the database they are read beside the checks, and a
+    // check that stops the run drops them; elsewhere the expense check's DESPESA_NIVEL,
+    // which may read the movement ficha by ficha, and the sources' scans would take the
+    // cache from each other (measured: both then took longer side by side than one after
+    // the other), and they wait for the checks. Without the expense code list the run
+    // ends before its expense part, without the revenue list before both parts: no
+    // reads then.
+    const QString listas = RetornaCaminho(QStringLiteral("TD"));
+    const bool leDespesas = m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
+                            && QFile::exists(listas + m_listaDespesa);
+    const bool aoLadoDasVerificacoes = leDespesas && QFile::exists(listas + kListaReceitas)
+                                       && MovimentoDespesa::cacheComportaLeituraAoLado(m_dm);
+    if (aoLadoDasVerificacoes)
+        movimento().antecipa();
     if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
         throw RunStopped();
 
@@ -302,14 +317,8 @@ void GeracaoAnual::executa()
         throw;
     }
 
-    // The expense sources take the longest reads of the run: they go on beside the
-    // revenue part, on connections of their own, once nothing can stop the run before
-    // its parts. Not beside the checks: the expense check's DESPESA_NIVEL may read the
-    // movement ficha by ficha, and the scans of the sources would take the database's
-    // page cache from it (measured: the checks took three to four times as long).
-    // Without the expense code list the run ends before its expense part: no reads then.
-    if (m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
-        && QFile::exists(RetornaCaminho(QStringLiteral("TD")) + m_listaDespesa))
+    // Beside the revenue part, once nothing can stop the run before its parts.
+    if (leDespesas)
         movimento().antecipa();
 
     if (m_ui.exportaReceitas()) {

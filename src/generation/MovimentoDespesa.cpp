@@ -1,6 +1,7 @@
 #include "generation/MovimentoDespesa.h"
 
 #include "dataset/MensagemBanco.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "frame/LeituraParalela.h"
@@ -43,6 +44,12 @@ const char *const kPagamentos =
     "SELECT B.FICHA, B.PKEMP, CAST(B.VAPAG * 100 AS BIGINT) AS CENTAVOS "
     "FROM VIEWVAPAG B WHERE (EXTRACT(MONTH FROM B.DTPAG) <= 12)";
 
+// The engine's cache of the database, and the database's size, in pages.
+const char *const kCache = "SELECT MON$PAGE_BUFFERS, MON$PAGES FROM MON$DATABASE";
+// The part of the database's pages that the cache must hold for the sources to be read
+// beside the expense check.
+constexpr double kParteEmCache = 1.0 / 3;
+
 std::optional<QString> texto(const QVariant &v)
 {
     return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
@@ -70,147 +77,34 @@ MovimentoDespesa::MovimentoDespesa(Tdm &dm) : m_dm(dm)
 {
 }
 
-MovimentoDespesa::~MovimentoDespesa() = default;
+MovimentoDespesa::~MovimentoDespesa()
+{
+    if (m_leitura && !m_leitura->terminou())
+        m_leitura->cancela();
+}
 
 QSqlDatabase MovimentoDespesa::conexao()
 {
     return m_dm.Conexao.database();
 }
 
+bool MovimentoDespesa::cacheComportaLeituraAoLado(Tdm &dm)
+{
+    // Not one of the expense part's statements: it chooses how they are read.
+    const QSqlDatabase db = dm.Conexao.database();
+    const QString statement = QString::fromUtf8(kCache);
+    observaInstrucao(db, statement);
+    QSqlQuery q(db);
+    if (!q.exec(statement) || !q.next())
+        return false;
+    const double buffers = q.value(0).toDouble();
+    const double paginas = q.value(1).toDouble();
+    return paginas > 0 && buffers >= kParteEmCache * paginas;
+}
+
 QString MovimentoDespesa::anoDasLiquidacoes()
 {
     return dobraAspas(leChaveZedo(QStringLiteral("ano")));
-}
-
-void MovimentoDespesa::antecipa()
-{
-    iniciaFichas();
-    iniciaEmpenhos();
-    iniciaLiquidacoes(anoDasLiquidacoes());
-    iniciaPagamentos();
-}
-
-void MovimentoDespesa::esperaLeituras()
-{
-    for (const std::unique_ptr<LeituraParalela> *leitura :
-         {&m_leituraFichas, &m_leituraEmpenhos, &m_leituraLiquidacoes, &m_leituraPagamentos}) {
-        if (!*leitura)
-            continue;
-        try {
-            (*leitura)->espera();
-        } catch (...) {
-            // Told, if at all, by the answer that needs it.
-        }
-    }
-}
-
-void MovimentoDespesa::iniciaFichas()
-{
-    if (m_leituraFichas)
-        return;
-    m_leituraFichas = std::make_unique<LeituraParalela>(conexao(), [this](QSqlDatabase &db) {
-        Fichas lidas;
-        {
-            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kFichas));
-            while (proximaLinha(q)) {
-                Ficha f;
-                const QVariant empresa = q.value(1);
-                if (!empresa.isNull())
-                    f.empresa = empresa.toLongLong();
-                const QVariant funcao = q.value(2);
-                const QVariant subfuncao = q.value(3);
-                const QVariant conta = q.value(4);
-                f.funcao = texto(funcao);
-                f.subfuncao = texto(subfuncao);
-                f.conta = texto(conta);
-                f.cfpro = texto(q.value(5));
-                f.temCategoria = !q.value(6).isNull();
-                f.nome = texto(q.value(7));
-                f.funcaoIgual = paraComparar(funcao);
-                f.subfuncaoIgual = paraComparar(subfuncao);
-                f.contaIgual = paraComparar(conta);
-                f.tipo = paraComparar(q.value(8));
-                f.extra = paraComparar(q.value(9));
-                f.vinculo = paraComparar(q.value(10));
-                f.creche = paraComparar(q.value(11));
-                f.preEscola = paraComparar(q.value(12));
-                lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
-            }
-        }
-        for (auto [statement, somas] :
-             {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
-            QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement));
-            while (proximaLinha(q))
-                somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());
-        }
-        m_fichas = std::move(lidas);
-    });
-}
-
-const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
-{
-    iniciaFichas();
-    m_leituraFichas->espera();
-    return *m_fichas;
-}
-
-void MovimentoDespesa::iniciaEmpenhos()
-{
-    if (m_leituraEmpenhos)
-        return;
-    auto lidos = std::make_shared<std::promise<void>>();
-    m_empenhosLidos = lidos->get_future().share();
-    m_leituraEmpenhos = std::make_unique<LeituraParalela>(conexao(), [this, lidos](QSqlDatabase &db) {
-        // The other reads wait for this one however it ends.
-        struct Avisa
-        {
-            std::promise<void> &lidos;
-            ~Avisa() { lidos.set_value(); }
-        } avisa{*lidos};
-        Empenhos e;
-        QHash<QString, qint32> vinculos;  // each link text's place in e.vinculos
-        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kEmpenhos));
-        while (proximaLinha(q)) {
-            Empenho c;
-            c.pkemp = q.value(0).toLongLong();
-            c.ficha = q.value(1).toLongLong();
-            std::optional<QString> vinculo = paraComparar(q.value(2));
-            if (vinculo) {
-                auto indice = vinculos.constFind(*vinculo);
-                if (indice == vinculos.cend()) {
-                    indice = vinculos.insert(*vinculo, qint32(e.vinculos.size()));
-                    e.vinculos << *vinculo;
-                }
-                c.vinculo = *indice;
-                vinculo = e.vinculos.at(c.vinculo);  // the shared copy
-            }
-            const QVariant pkempa = q.value(3);
-            c.temOrigem = !pkempa.isNull();
-            if (c.temOrigem)
-                c.pkempa = pkempa.toLongLong();
-            const QVariant rd = q.value(4);
-            c.tipoForaDoRD = !rd.isNull() && rd.toInt() == 0;
-            if (!rd.isNull() && rd.toInt() == 1)
-                e.rd.insert(c.pkemp);
-            if (q.value(6).toInt() == 1) {
-                const qint64 centavos = q.value(5).toLongLong();
-                grupoDe(
-                    e.datados[c.ficha], [&](const Empenhado &x) { return x.vinculo == vinculo; },
-                    Empenhado{vinculo, 0})
-                    .centavos += centavos;
-            }
-            e.porPkemp.push_back(c);
-        }
-        // Ordered for the look-ups of the liquidations and payments; of two commitments
-        // with one PKEMP the last read counts.
-        std::stable_sort(e.porPkemp.begin(), e.porPkemp.end(),
-                         [](const Empenho &a, const Empenho &b) { return a.pkemp < b.pkemp; });
-        auto fim = std::unique(e.porPkemp.rbegin(), e.porPkemp.rend(),
-                               [](const Empenho &a, const Empenho &b) { return a.pkemp == b.pkemp; });
-        e.porPkemp.erase(e.porPkemp.begin(), fim.base());
-        e.porPkemp.shrink_to_fit();
-        m_empenhos = std::move(e);
-    });
 }
 
 const MovimentoDespesa::Empenho *MovimentoDespesa::Empenhos::procura(qint64 pkemp) const
@@ -220,19 +114,46 @@ const MovimentoDespesa::Empenho *MovimentoDespesa::Empenhos::procura(qint64 pkem
     return c != porPkemp.cend() && c->pkemp == pkemp ? &*c : nullptr;
 }
 
-const MovimentoDespesa::Empenhos &MovimentoDespesa::leEmpenhos()
-{
-    iniciaEmpenhos();
-    m_leituraEmpenhos->espera();
-    return *m_empenhos;
-}
-
-const MovimentoDespesa::Empenhados &MovimentoDespesa::empenhados()
-{
-    return leEmpenhos().datados;
-}
-
 namespace {
+MovimentoDespesa::Fichas leFichas(QSqlDatabase &db)
+{
+    MovimentoDespesa::Fichas lidas;
+    {
+        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kFichas), &LeituraParalela::continua);
+        while (proximaLinha(q)) {
+            MovimentoDespesa::Ficha f;
+            const QVariant empresa = q.value(1);
+            if (!empresa.isNull())
+                f.empresa = empresa.toLongLong();
+            const QVariant funcao = q.value(2);
+            const QVariant subfuncao = q.value(3);
+            const QVariant conta = q.value(4);
+            f.funcao = texto(funcao);
+            f.subfuncao = texto(subfuncao);
+            f.conta = texto(conta);
+            f.cfpro = texto(q.value(5));
+            f.temCategoria = !q.value(6).isNull();
+            f.nome = texto(q.value(7));
+            f.funcaoIgual = paraComparar(funcao);
+            f.subfuncaoIgual = paraComparar(subfuncao);
+            f.contaIgual = paraComparar(conta);
+            f.tipo = paraComparar(q.value(8));
+            f.extra = paraComparar(q.value(9));
+            f.vinculo = paraComparar(q.value(10));
+            f.creche = paraComparar(q.value(11));
+            f.preEscola = paraComparar(q.value(12));
+            lidas.fichas.insert(q.value(0).toLongLong(), std::move(f));
+        }
+    }
+    for (auto [statement, somas] :
+         {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
+        QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement), &LeituraParalela::continua);
+        while (proximaLinha(q))
+            somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());
+    }
+    return lidas;
+}
+
 // "C.PKEMPA NOT IN (SELECT PKEMP FROM DESPES WHERE DESPES.TPEM='RD')". Without RD
 // commitments the subquery is empty and every commitment passes, a Null PKEMPA
 // included; otherwise a Null PKEMPA fails.
@@ -243,135 +164,161 @@ bool origemForaDoRD(const Empenhos &e, const Empenho &c)
 }
 
 // The rows of a liquidation or payment statement (B: FICHA, PKEMP, ...) summed per
-// ficha (B.FICHA) and per the commitment's (C) ficha and link. A row without B.FICHA or
-// whose commitment the join with DESPES drops counts nowhere. The RD condition tests the
-// row's own type (colunaTipo: 1 when it passes) or, without that column, the
-// commitment's, and the commitment's origin.
-//
-// The statement runs beside the commitments' read: the rows that come before the
-// commitments are in wait in a buffer and are summed once these are, the others as they
-// come. A full buffer waits for the commitments, so that a large municipality never
-// holds more than its rows. None when the commitments' read failed (it tells so itself).
-// At most 8 MB of rows for each source: more than the large municipality's
-// liquidations bring while its commitments are read.
-constexpr std::size_t kLinhasEmEspera = 1 << 18;
-
+// ficha (B.FICHA) and per the commitment's (C) ficha and link, as they come. A row
+// without B.FICHA or whose commitment the join with DESPES drops counts nowhere. The RD
+// condition tests the row's own type (colunaTipo: 1 when it passes) or, without that
+// column, the commitment's, and the commitment's origin.
 template<typename Empenhos>
-std::optional<MovimentoDespesa::Grupos> somaPorGrupo(QSqlQuery &q, const std::shared_future<void> &empenhosLidos,
-                                                     const std::optional<Empenhos> &empenhos, int colunaCentavos,
-                                                     int colunaTipo)
+MovimentoDespesa::Grupos somaPorGrupo(QSqlQuery &q, const Empenhos &e, int colunaCentavos, int colunaTipo)
 {
-    struct Linha
-    {
-        qint64 ficha = 0;
-        qint64 pkemp = 0;
-        qint64 centavos = 0;
-        bool tipoForaDoRD = true;  // the row's own type passes the RD condition
-    };
     MovimentoDespesa::Grupos grupos;
-    const auto soma = [&](const Linha &l) {
-        const Empenhos &e = *empenhos;
-        const auto *c = e.procura(l.pkemp);
-        if (!c)
-            return;
-        const std::optional<QString> vinculo = e.vinculo(*c);
-        auto &g = grupoDe(
-            grupos[l.ficha],
-            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == vinculo; },
-            MovimentoDespesa::Grupo{c->ficha, vinculo, 0, 0});
-        g.centavos += l.centavos;
-        if ((colunaTipo < 0 ? c->tipoForaDoRD : l.tipoForaDoRD) && origemForaDoRD(e, *c))
-            g.centavosSemRD += l.centavos;
-    };
-    std::vector<Linha> emEspera;
-    emEspera.reserve(kLinhasEmEspera);  // taken by the system only as the rows come
-    bool lidos = false;
-    const auto somaEmEspera = [&] {
-        lidos = true;
-        if (empenhos) {
-            for (const Linha &l : emEspera)
-                soma(l);
-        }
-        emEspera = {};
-    };
-    qint64 n = 0;
     while (proximaLinha(q)) {
         const QVariant ficha = q.value(0);
         const QVariant pkemp = q.value(1);
         if (ficha.isNull() || pkemp.isNull())
             continue;
-        const Linha l{ficha.toLongLong(), pkemp.toLongLong(), q.value(colunaCentavos).toLongLong(),
-                      colunaTipo < 0 || q.value(colunaTipo).toInt() == 1};
-        // Asked at the first row and at every 64th (the question costs a system call).
-        if (!lidos && (n++ % 64) == 0
-            && (emEspera.size() >= kLinhasEmEspera
-                || empenhosLidos.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-            empenhosLidos.wait();
-            somaEmEspera();
-        }
-        if (!lidos)
-            emEspera.push_back(l);
-        else if (empenhos)
-            soma(l);
+        const auto *c = e.procura(pkemp.toLongLong());
+        if (!c)
+            continue;
+        const qint64 centavos = q.value(colunaCentavos).toLongLong();
+        const bool tipoForaDoRD = colunaTipo < 0 ? c->tipoForaDoRD : q.value(colunaTipo).toInt() == 1;
+        const std::optional<QString> vinculo = e.vinculo(*c);
+        auto &g = grupoDe(
+            grupos[ficha.toLongLong()],
+            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == vinculo; },
+            MovimentoDespesa::Grupo{c->ficha, vinculo, 0, 0});
+        g.centavos += centavos;
+        if (tipoForaDoRD && origemForaDoRD(e, *c))
+            g.centavosSemRD += centavos;
     }
-    if (!lidos) {
-        empenhosLidos.wait();
-        somaEmEspera();
-    }
-    if (!empenhos)
-        return std::nullopt;
     return grupos;
 }
 }
 
-void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
+MovimentoDespesa::Empenhos MovimentoDespesa::leEmpenhos(QSqlDatabase &db)
 {
-    if (m_leituraLiquidacoes && m_anoLiquidacoes == ano)
-        return;
-    if (m_leituraLiquidacoes) {
-        // Read for another year: read again.
-        try {
-            m_leituraLiquidacoes->espera();
-        } catch (...) {
+    Empenhos e;
+    QHash<QString, qint32> vinculos;  // each link text's place in e.vinculos
+    QSqlQuery q = executaDespesa(db, QString::fromUtf8(kEmpenhos), &LeituraParalela::continua);
+    while (proximaLinha(q)) {
+        Empenho c;
+        c.pkemp = q.value(0).toLongLong();
+        c.ficha = q.value(1).toLongLong();
+        std::optional<QString> vinculo = paraComparar(q.value(2));
+        if (vinculo) {
+            auto indice = vinculos.constFind(*vinculo);
+            if (indice == vinculos.cend()) {
+                indice = vinculos.insert(*vinculo, qint32(e.vinculos.size()));
+                e.vinculos << *vinculo;
+            }
+            c.vinculo = *indice;
+            vinculo = e.vinculos.at(c.vinculo);  // the shared copy
         }
-        m_leituraLiquidacoes.reset();
-        m_liquidacoes.reset();
+        const QVariant pkempa = q.value(3);
+        c.temOrigem = !pkempa.isNull();
+        if (c.temOrigem)
+            c.pkempa = pkempa.toLongLong();
+        const QVariant rd = q.value(4);
+        c.tipoForaDoRD = !rd.isNull() && rd.toInt() == 0;
+        if (!rd.isNull() && rd.toInt() == 1)
+            e.rd.insert(c.pkemp);
+        if (q.value(6).toInt() == 1) {
+            const qint64 centavos = q.value(5).toLongLong();
+            grupoDe(
+                e.datados[c.ficha], [&](const Empenhado &x) { return x.vinculo == vinculo; },
+                Empenhado{vinculo, 0})
+                .centavos += centavos;
+        }
+        c.ordem = quint32(e.porPkemp.size());
+        e.porPkemp.push_back(c);
     }
-    iniciaEmpenhos();
-    m_anoLiquidacoes = ano;
-    m_leituraLiquidacoes = std::make_unique<LeituraParalela>(
-        conexao(), [this, ano, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
-            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano));
-            // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
-            m_liquidacoes = somaPorGrupo(q, empenhosLidos, m_empenhos, 3, 2);
-        });
+    // Ordered for the look-ups of the liquidations and payments; of two commitments
+    // with one PKEMP the last read counts. Sorted in place, with no copy of them.
+    std::sort(e.porPkemp.begin(), e.porPkemp.end(), [](const Empenho &a, const Empenho &b) {
+        return a.pkemp < b.pkemp || (a.pkemp == b.pkemp && a.ordem < b.ordem);
+    });
+    auto fim = std::unique(e.porPkemp.rbegin(), e.porPkemp.rend(),
+                           [](const Empenho &a, const Empenho &b) { return a.pkemp == b.pkemp; });
+    e.porPkemp.erase(e.porPkemp.begin(), fim.base());
+    return e;
+}
+
+MovimentoDespesa::Grupos MovimentoDespesa::leLiquidacoes(QSqlDatabase &db, const Empenhos &e, const QString &ano)
+{
+    QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano), &LeituraParalela::continua);
+    // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
+    return somaPorGrupo(q, e, 3, 2);
+}
+
+void MovimentoDespesa::antecipa()
+{
+    if (m_leitura)
+        return;
+    m_leitura = std::make_unique<LeituraParalela>(conexao(), [this, ano = anoDasLiquidacoes()](QSqlDatabase &db) {
+        Lidos l;
+        l.fichas = leFichas(db);
+        l.empenhos = leEmpenhos(db);
+        l.anoLiquidacoes = ano;
+        l.liquidacoes = leLiquidacoes(db, l.empenhos, ano);
+        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos), &LeituraParalela::continua);
+        // The paid value's tests the commitment's type (C).
+        l.pagamentos = somaPorGrupo(q, l.empenhos, 2, -1);
+        m_lidos = std::move(l);
+    });
+}
+
+void MovimentoDespesa::descarta()
+{
+    if (m_leitura)
+        m_leitura->cancela();
+    m_leitura.reset();
+    m_lidos.reset();
+    m_erro = nullptr;
+    m_outrosAnos.clear();
+}
+
+const MovimentoDespesa::Lidos &MovimentoDespesa::lidos()
+{
+    antecipa();
+    if (!m_lidos && !m_erro) {
+        try {
+            m_leitura->espera();
+        } catch (...) {
+            m_erro = std::current_exception();
+        }
+    }
+    if (m_erro)
+        std::rethrow_exception(m_erro);
+    return *m_lidos;
+}
+
+const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
+{
+    return lidos().fichas;
+}
+
+const MovimentoDespesa::Empenhados &MovimentoDespesa::empenhados()
+{
+    return lidos().empenhos.datados;
 }
 
 const MovimentoDespesa::Grupos &MovimentoDespesa::liquidacoes(const QString &ano)
 {
-    iniciaLiquidacoes(ano);
-    leEmpenhos();
-    m_leituraLiquidacoes->espera();
-    return *m_liquidacoes;
-}
-
-void MovimentoDespesa::iniciaPagamentos()
-{
-    if (m_leituraPagamentos)
-        return;
-    iniciaEmpenhos();
-    m_leituraPagamentos =
-        std::make_unique<LeituraParalela>(conexao(), [this, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
-            QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos));
-            // The paid value's tests the commitment's type (C).
-            m_pagamentos = somaPorGrupo(q, empenhosLidos, m_empenhos, 2, -1);
-        });
+    const Lidos &l = lidos();
+    if (ano == l.anoLiquidacoes)
+        return l.liquidacoes;
+    // The configuration names another year than when the read began: read again.
+    auto it = m_outrosAnos.find(ano);
+    if (it == m_outrosAnos.end()) {
+        Grupos grupos;
+        LeituraParalela leitura(conexao(), [&](QSqlDatabase &db) { grupos = leLiquidacoes(db, l.empenhos, ano); });
+        leitura.espera();
+        it = m_outrosAnos.insert(ano, std::move(grupos));
+    }
+    return *it;
 }
 
 const MovimentoDespesa::Grupos &MovimentoDespesa::pagamentos()
 {
-    iniciaPagamentos();
-    leEmpenhos();
-    m_leituraPagamentos->espera();
-    return *m_pagamentos;
+    return lidos().pagamentos;
 }

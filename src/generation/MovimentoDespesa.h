@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <future>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,26 +21,31 @@ class Tdm;
 // liquidations of the year and the dated payments summed per ficha and commitment.
 // Amounts of the movement are kept in whole cents.
 //
-// Each source is read on a connection and a thread of its own (LeituraParalela): the
-// window goes on handling input, and the sources are read beside the revenue part. A
-// run starts them once its checks have passed (antecipa()); an answer waits for its
-// source, and a source that was not started is read when first asked for. The
-// liquidations and payments are read beside the commitments and summed as they come
-// once these are in; only the rows that come before are held meanwhile. A source that
-// failed throws its error when it is asked for, so a run that stops before then never
-// sees it.
+// The sources are read one after another on a connection and a thread of their own
+// (LeituraParalela): the window goes on handling input, and the reads go on beside
+// the run's other statements. Read side by side, they took as long as one after
+// another or longer: every liquidation and payment looks up its commitment, so the
+// three reads fetch the same pages. A run starts the read (antecipa()); an answer waits
+// for it, and a read that was not started begins when first asked for. A read that
+// failed throws its error when an answer is asked for, so a run that stops before then
+// never sees it; a run that stops drops its read (descarta()).
 class MovimentoDespesa
 {
 public:
     explicit MovimentoDespesa(Tdm &dm);
-    ~MovimentoDespesa();  // waits for the reads still going on
+    ~MovimentoDespesa();  // drops the read still going on
 
+    // Whether the engine's cache for the reported exercise's database holds enough of
+    // it for the sources to be read beside the expense check (MON$DATABASE: its page
+    // buffers against its pages).
+    static bool cacheComportaLeituraAoLado(Tdm &dm);
     // The year pasted into LIQUIDADA's dates: the configuration's "ano", read afresh.
     static QString anoDasLiquidacoes();
     // Starts reading every source, the liquidations of anoDasLiquidacoes().
     void antecipa();
-    // Waits, handling input, for the reads still going on, whatever their outcome.
-    void esperaLeituras();
+    // Drops the read still going on (its statement is cancelled) and waits, handling
+    // input, for its end; nothing of it is kept.
+    void descarta();
 
     // A row of DESDIS with its category. Columns the statements compare with "=" or
     // IN come without trailing blanks ("Igual"); the others come as stored.
@@ -104,15 +110,18 @@ private:
         qint64 pkemp = 0;
         qint64 ficha = 0;
         qint64 pkempa = 0;
-        qint32 vinculo = -1;  // in Empenhos::vinculos; -1 when Null
-        bool temOrigem = false;  // PKEMPA is not Null
-        bool tipoForaDoRD = false;  // NOT C.TPEM = 'RD'
+        quint32 ordem = 0;  // in the statement's rows
+        qint32 vinculo : 30 = -1;  // in Empenhos::vinculos; -1 when Null
+        bool temOrigem : 1 = false;  // PKEMPA is not Null
+        bool tipoForaDoRD : 1 = false;  // NOT C.TPEM = 'RD'
     };
 
-    // The commitments read by one thread, for the others once complete.
+    // The commitments, for the liquidations' and payments' look-ups.
     struct Empenhos
     {
-        std::vector<Empenho> porPkemp;  // ordered by PKEMP
+        // Ordered by PKEMP. In blocks: a vector that grows copies itself, and a large
+        // municipality's commitments would then take twice their memory for a moment.
+        std::deque<Empenho> porPkemp;
         QStringList vinculos;           // each link text once, without trailing blanks
         QSet<qint64> rd;  // PKEMP of the commitments of type RD
         Empenhados datados;
@@ -126,23 +135,25 @@ private:
     };
 
 
+    // Everything the read brings, once it has ended well.
+    struct Lidos
+    {
+        Fichas fichas;
+        Empenhos empenhos;
+        QString anoLiquidacoes;
+        Grupos liquidacoes;
+        Grupos pagamentos;
+    };
+
+    static Empenhos leEmpenhos(QSqlDatabase &db);
+    static Grupos leLiquidacoes(QSqlDatabase &db, const Empenhos &empenhos, const QString &ano);
     QSqlDatabase conexao();
-    void iniciaFichas();
-    void iniciaEmpenhos();
-    void iniciaLiquidacoes(const QString &ano);
-    void iniciaPagamentos();
-    const Empenhos &leEmpenhos();
+    const Lidos &lidos();
 
     Tdm &m_dm;
-    std::optional<Fichas> m_fichas;
-    std::optional<Empenhos> m_empenhos;
-    // Ready when the commitments' read has ended, well or not.
-    std::shared_future<void> m_empenhosLidos;
-    std::optional<Grupos> m_liquidacoes;
-    QString m_anoLiquidacoes;
-    std::optional<Grupos> m_pagamentos;
-    std::unique_ptr<LeituraParalela> m_leituraFichas;
-    std::unique_ptr<LeituraParalela> m_leituraEmpenhos;
-    std::unique_ptr<LeituraParalela> m_leituraLiquidacoes;
-    std::unique_ptr<LeituraParalela> m_leituraPagamentos;
+    std::unique_ptr<LeituraParalela> m_leitura;
+    std::optional<Lidos> m_lidos;  // written by the read's thread, read once it has ended
+    std::exception_ptr m_erro;
+    // Liquidations of another year than the read's, read when asked for.
+    QHash<QString, Grupos> m_outrosAnos;
 };

@@ -93,9 +93,12 @@ void contaInstrucaoDespesa()
     ++g_instrucoes;
 }
 
-QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement)
+QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement, const std::function<bool()> &vai)
 {
-    observaInstrucao(db, statement);
+    if (!vai)
+        observaInstrucao(db, statement);
+    else if (!observaSeVai(db, statement, vai))
+        throw OperationCancelled();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     ++g_instrucoes;

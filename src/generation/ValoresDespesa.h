@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ExerciseConnection;
@@ -26,8 +27,9 @@ quint64 instrucoesDespesa();
 void contaInstrucaoDespesa();
 
 // Runs a statement on a connection and counts it; throws SiopeError with the
-// database's message when it is refused.
-QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement);
+// database's message when it is refused. With vai, the statement goes only when vai()
+// says so just before; otherwise nothing is sent and OperationCancelled is thrown.
+QSqlQuery executaDespesa(const QSqlDatabase &db, const QString &statement, const std::function<bool()> &vai = {});
 
 // The values of one expense ficha in the reported exercise, the execution mode
 // of its budget and the funding-link lists of the sheet statements.

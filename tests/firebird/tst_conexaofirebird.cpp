@@ -292,6 +292,24 @@ private Q_SLOTS:
         fechaBase(QStringLiteral("papel"));
     }
 
+    // The engine's settings go as the connection option ISC_DPB_CONFIG; the embedded
+    // engine takes the page cache of the attachment that opens a database first.
+    void configuracaoDoMotor()
+    {
+        const QString caminho = m_dir.filePath(QStringLiteral("CACHE.FDB"));
+        const QString criada = criaBase(caminho, QStringLiteral("WIN1252"));
+        QVERIFY2(criada.isEmpty(), qPrintable(criada));
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(m_driver, QStringLiteral("motor"));
+            c.setDatabaseName(caminho);
+            c.setUserName(QStringLiteral("SYSDBA"));
+            c.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName;ISC_DPB_CONFIG=DefaultDbCachePages=3000"));
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            QCOMPARE(valor(c, QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).toInt(), 3000);
+        }
+        fechaBase(QStringLiteral("motor"));
+    }
+
     // Closing a connection with a transaction and a query open ends both: the attachment
     // is gone, the query says so, and the connection opens again.
     void fechaComTrabalhoAberto()

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -83,6 +84,59 @@ private Q_SLOTS:
         } catch (const SiopeError &e) {
             QVERIFY2(e.message().contains(QLatin1String("LUGAR_NENHUM")), qPrintable(e.message()));
         }
+    }
+
+    // Dropped, the work's running statement is cancelled and its end is never reached;
+    // what the cancel made the work throw is not told, and the connection is released.
+    void cancelaInterrompeAInstrucao()
+    {
+        DatabaseConnection modelo(m_built.currentDb);
+        std::atomic<bool> enviada = false;
+        QString erro;
+        bool chegouAoFim = false;
+        QString conexao;
+        LeituraParalela leitura(modelo.db(), [&](QSqlDatabase &db) {
+            conexao = db.connectionName();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            enviada = true;
+            // Minutes of counting before its one row.
+            if (!q.exec(QStringLiteral("EXECUTE BLOCK RETURNS (N BIGINT) AS BEGIN N = 0; "
+                                       "WHILE (N < 2000000000) DO N = N + 1; SUSPEND; END"))
+                || !q.next()) {
+                erro = q.lastError().databaseText();
+                throw SiopeError(erro);
+            }
+            chegouAoFim = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return enviada.load(); }, 60000));
+        leitura.cancela();
+        QVERIFY(leitura.terminou());
+        QVERIFY(!chegouAoFim);
+        QVERIFY2(erro.contains(QLatin1String("operation was cancelled")), qPrintable(erro));
+        QVERIFY(!QSqlDatabase::contains(conexao));
+    }
+
+    // A work dropped between two statements sends no other: it is told so before each.
+    void canceladaNaoEnviaOutraInstrucao()
+    {
+        DatabaseConnection modelo(m_built.currentDb);
+        std::promise<void> cancelada;
+        std::shared_future<void> depois = cancelada.get_future().share();
+        std::atomic<bool> comecou = false;
+        bool continuaAntes = false;
+        bool continuaDepois = true;
+        LeituraParalela leitura(modelo.db(), [&](QSqlDatabase &) {
+            continuaAntes = LeituraParalela::continua();
+            comecou = true;
+            depois.wait_for(std::chrono::seconds(60));
+            continuaDepois = LeituraParalela::continua();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return comecou.load(); }, 60000));
+        QTimer::singleShot(0, [&] { cancelada.set_value(); });
+        leitura.cancela();
+        QVERIFY(continuaAntes);
+        QVERIFY(!continuaDepois);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "common/DemoFixture.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "frame/Configuracao.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 class TstVerificacoes : public QObject
 {
@@ -117,6 +120,86 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown[0].type, Dialogs::DlgType::Warning);
         QCOMPARE(ui.events.contains(QStringLiteral("funcao365")), mensagem.startsWith(QLatin1String("Existe Fichas")));
         QVERIFY(!QFile::exists(ui.edCaminho));
+    }
+
+    // Where the engine's cache holds the database, the expense sources are read beside
+    // the checks. A check that stops the run drops them: the read under way is cancelled
+    // (here a LIQUIDADA that would count for minutes before its rows never reaches its
+    // end), no error is shown and nothing is written; the next run reads them anew and
+    // ends well.
+    void verificacaoQueParaDescartaAsLeiturasDaDespesa()
+    {
+        const QString original = QStringLiteral(
+            "CREATE OR ALTER PROCEDURE LIQUIDADA (DATAINI DATE, DATAFIM DATE) "
+            "RETURNS (PKEMP INTEGER, FICHA INTEGER, VADEM NUMERIC(15,2), DATAE DATE, TPEM CHAR(2)) AS "
+            "BEGIN FOR SELECT L.PKEMP, E.FICHA, L.VALOR, L.DATAL, E.TPEM FROM DESLIQ L "
+            "INNER JOIN DESPES E ON E.PKEMP = L.PKEMP WHERE L.DATAL BETWEEN :DATAINI AND :DATAFIM "
+            "INTO :PKEMP, :FICHA, :VADEM, :DATAE, :TPEM DO SUSPEND; END");
+        // The same rows, after counting to DEMORA.VOLTAS; the sequence says it got there.
+        const QString lenta = QStringLiteral(
+            "CREATE OR ALTER PROCEDURE LIQUIDADA (DATAINI DATE, DATAFIM DATE) "
+            "RETURNS (PKEMP INTEGER, FICHA INTEGER, VADEM NUMERIC(15,2), DATAE DATE, TPEM CHAR(2)) AS "
+            "DECLARE I BIGINT = 0; DECLARE N BIGINT = 0; "
+            "BEGIN SELECT COALESCE(MAX(VOLTAS), 0) FROM DEMORA INTO :N; WHILE (I < N) DO I = I + 1; "
+            "I = GEN_ID(LIQUIDADA_NO_FIM, 1); "
+            "FOR SELECT L.PKEMP, E.FICHA, L.VALOR, L.DATAL, E.TPEM FROM DESLIQ L "
+            "INNER JOIN DESPES E ON E.PKEMP = L.PKEMP WHERE L.DATAL BETWEEN :DATAINI AND :DATAFIM "
+            "INTO :PKEMP, :FICHA, :VADEM, :DATAE, :TPEM DO SUSPEND; END");
+        DatabaseConnection n(banco(QStringLiteral("N")));
+        n.exec(QStringLiteral("CREATE TABLE DEMORA (VOLTAS BIGINT)"));
+        n.exec(QStringLiteral("CREATE SEQUENCE LIQUIDADA_NO_FIM"));
+        n.exec(QStringLiteral("GRANT SELECT ON DEMORA TO PUBLIC"));
+        n.exec(QStringLiteral("GRANT USAGE ON SEQUENCE LIQUIDADA_NO_FIM TO PUBLIC"));
+        n.exec(QStringLiteral("INSERT INTO DEMORA VALUES (2000000000)"));
+        n.exec(lenta);
+        n.exec(QStringLiteral("UPDATE RECDIS SET CONTA_SIOPE = NULL WHERE FICHA = 2"));
+        const auto noFim = [&] { return n.scalar(QStringLiteral("SELECT GEN_ID(LIQUIDADA_NO_FIM, 0) FROM RDB$DATABASE")).toInt(); };
+
+        const QString trabalho = m_demo->built.dataFolder + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML");
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = m_demo->dir.path() + QStringLiteral("/SIOPE.csv");
+        QFile::remove(ui.edCaminho);
+        QFile::remove(trabalho);
+        std::atomic<bool> liquidando = false;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) {
+            if (i.texto.contains(QLatin1String("LIQUIDADA(")))
+                liquidando = true;
+        });
+        {
+            ScriptedDialogs dialogs;
+            // The warning stays up, as for a user who reads it, until the read is counting.
+            dialogs.onShown = [&](const ScriptedDialogs::Shown &) {
+                QTest::qWaitFor([&] { return liquidando.load(); }, 120000);
+            };
+            Tdm tdm;
+            GeracaoAnual run(tdm, ui);
+            run.btnGeraArqClick();
+            QVERIFY(liquidando);
+            QCOMPARE(dialogs.texts(),
+                     QStringList{QStringLiteral(
+                         "Exsistem Registros sem Relacionamento na Receita Adm Direta do Exercicio Anterior.")});
+            QVERIFY(run.lstStatus().rows().isEmpty());
+        }
+        defineObservadorInstrucoes(nullptr);
+        QCOMPARE(noFim(), 0);
+        QVERIFY(!QFile::exists(ui.edCaminho));
+        QVERIFY(!QFile::exists(trabalho));
+
+        n.exec(QStringLiteral("UPDATE RECDIS SET CONTA_SIOPE = '41113050100' WHERE FICHA = 2"));
+        n.exec(QStringLiteral("UPDATE DEMORA SET VOLTAS = 0"));
+        {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            GeracaoAnual run(tdm, ui);
+            run.btnGeraArqClick();
+            QCOMPARE(dialogs.texts().value(dialogs.texts().size() - 1), QStringLiteral("Arquivos Gerados Com Sucesso!"));
+        }
+        QCOMPARE(noFim(), 1);
+        QVERIFY(QFile::exists(ui.edCaminho));
+
+        n.exec(original);
+        n.exec(QStringLiteral("DROP TABLE DEMORA"));
+        n.exec(QStringLiteral("DROP SEQUENCE LIQUIDADA_NO_FIM"));
     }
 };
 
