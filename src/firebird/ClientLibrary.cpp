@@ -85,9 +85,16 @@ void setCallWatcher(CallWatcher watcher)
 template <typename Call>
 ISC_STATUS Attachment::run(const char *name, Call &&call)
 {
-    if (CallWatcher watcher = g_watcher.load())
-        watcher(name);
-    return call();
+    auto body = [&]() -> ISC_STATUS {
+        if (CallWatcher watcher = g_watcher.load())
+            watcher(name);
+        return call();
+    };
+    if (!onWindowThread())
+        return body();
+    ISC_STATUS result = 0;
+    m_thread.run([&] { result = body(); });
+    return result;
 }
 
 Attachment::~Attachment()
@@ -100,35 +107,42 @@ Attachment::~Attachment()
 
 bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, Status &status)
 {
-    QMutexLocker lock(&m_handleLock);
-    m_attachmentId = 0;
+    isc_db_handle db = 0;
     run("isc_attach_database", [&] {
-        return isc_attach_database(status.vector, 0, location.constData(), &m_db, short(dpb.bytes().size()),
+        return isc_attach_database(status.vector, 0, location.constData(), &db, short(dpb.bytes().size()),
                                    dpb.bytes().constData());
     });
-    if (status.failed()) {
-        m_db = 0;
+    if (status.failed())
         return false;
-    }
     const char items[] = {isc_info_attachment_id, isc_info_end};
     char answer[32] = {};
     Status infoStatus;
     run("isc_database_info", [&] {
-        return isc_database_info(infoStatus.vector, &m_db, short(sizeof items), items, short(sizeof answer), answer);
+        return isc_database_info(infoStatus.vector, &db, short(sizeof items), items, short(sizeof answer), answer);
     });
-    if (!infoStatus.failed() && answer[0] == isc_info_attachment_id) {
-        m_attachmentId = infoInteger(answer + 3, int(infoInteger(answer + 1, 2)));
-    }
+    qint64 id = 0;
+    if (!infoStatus.failed() && answer[0] == isc_info_attachment_id)
+        id = infoInteger(answer + 3, int(infoInteger(answer + 1, 2)));
+    QMutexLocker lock(&m_handleLock);
+    m_db = db;
+    m_attachmentId = id;
     return true;
 }
 
 bool Attachment::detach(Status &status)
 {
-    QMutexLocker lock(&m_handleLock);
-    if (!m_db)
+    isc_db_handle db = 0;
+    {
+        QMutexLocker lock(&m_handleLock);
+        db = m_db;
+    }
+    if (!db)
         return true;
-    run("isc_detach_database", [&] { return isc_detach_database(status.vector, &m_db); });
+    // Not under the lock: a server gone may keep the call waiting until another thread
+    // drops the connection, which needs the handle.
+    run("isc_detach_database", [&] { return isc_detach_database(status.vector, &db); });
     // A connection that could not say goodbye (a server gone) is dropped all the same.
+    QMutexLocker lock(&m_handleLock);
     m_db = 0;
     m_attachmentId = 0;
     return !status.failed();
@@ -282,11 +296,29 @@ bool Attachment::writeBlob(isc_tr_handle &transaction, ISC_QUAD &id, const QByte
 
 bool Attachment::cancel(unsigned short kind, Status &status)
 {
+    // Never handed to the connection's thread: that thread may be inside the very call
+    // to cancel.
     QMutexLocker lock(&m_handleLock);
     if (!m_db)
         return false;
-    run("fb_cancel_operation", [&] { return fb_cancel_operation(status.vector, &m_db, kind); });
+    if (CallWatcher watcher = g_watcher.load())
+        watcher("fb_cancel_operation");
+    fb_cancel_operation(status.vector, &m_db, kind);
     return !status.failed();
+}
+
+void Attachment::runAside(const std::function<void()> &work)
+{
+    if (onWindowThread())
+        m_thread.run(work);
+    else
+        work();
+}
+
+void Attachment::awaitTurn()
+{
+    if (onWindowThread() && m_thread.busy())
+        m_thread.waitUntilIdle();
 }
 
 } // namespace firebird

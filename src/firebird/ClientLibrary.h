@@ -2,8 +2,10 @@
 
 // The Firebird client library (libfbclient, its ISC interface) as the driver uses it.
 // Every call made for a connection goes through one Attachment, and there through
-// run(): the one place where a later change can watch the calls or move them to
-// another thread. Only the driver includes this header.
+// run(): the one place that watches the calls and moves those of the window thread
+// to the connection's own thread. Only the driver includes this header.
+
+#include "firebird/ConnectionThread.h"
 
 #include <ibase.h>
 
@@ -12,6 +14,7 @@
 #include <QSqlError>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace firebird {
@@ -97,14 +100,25 @@ public:
     // inside a call; false when nothing was attached or the library refused.
     bool cancel(unsigned short kind, Status &status);
 
+    // Runs work, a piece of this connection's calls, on the connection's own thread
+    // when called on the window thread (which meanwhile waits without freezing), and
+    // here on any other thread; throws here what work threw.
+    void runAside(const std::function<void()> &work);
+    // Called where the driver is entered: on the window thread, waits (without
+    // freezing) while work handed to the connection's thread is running, so that code
+    // run by that wait never uses the connection at the same time.
+    void awaitTurn();
+
 private:
     template <typename Call>
     ISC_STATUS run(const char *name, Call &&call);
 
     isc_db_handle m_db = 0;
     qint64 m_attachmentId = 0;
-    // Held while the handle changes and while another thread cancels with it.
+    // Held while the handle changes and while another thread cancels with it, never
+    // across a call that may wait.
     QMutex m_handleLock;
+    ConnectionThread m_thread;
 };
 
 } // namespace firebird

@@ -48,6 +48,19 @@ qint64 firebirdAttachmentId(const QSqlDatabase &db)
     return driver && driver->isOpen() ? driver->attachment().attachmentId() : 0;
 }
 
+void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work)
+{
+    firebirdRunAside(db.driver(), work);
+}
+
+void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work)
+{
+    if (auto *firebird = qobject_cast<const FirebirdDriver *>(driver))
+        const_cast<FirebirdDriver *>(firebird)->attachment().runAside(work);
+    else
+        work();
+}
+
 CharacterSet firebirdColumnCharacterSet(const QSqlQuery &query, int column)
 {
     const auto *result = dynamic_cast<const FirebirdResult *>(query.result());

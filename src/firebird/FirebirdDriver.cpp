@@ -219,6 +219,7 @@ bool FirebirdDriver::hasFeature(DriverFeature feature) const
 bool FirebirdDriver::open(const QString &database, const QString &user, const QString &password,
                           const QString &host, int port, const QString &options)
 {
+    awaitTurn();
     if (isOpen())
         close();
 
@@ -252,6 +253,7 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
 
 void FirebirdDriver::close()
 {
+    awaitTurn();
     if (!isOpen())
         return;
     for (FirebirdResult *result : std::set<FirebirdResult *>(m_results))
@@ -274,6 +276,7 @@ QSqlResult *FirebirdDriver::createResult() const
 
 bool FirebirdDriver::beginTransaction()
 {
+    awaitTurn();
     if (!isOpen() || isOpenError() || m_transaction)
         return false;
     Status status;
@@ -296,6 +299,7 @@ bool FirebirdDriver::rollbackTransaction()
 
 bool FirebirdDriver::endTransaction(bool commit)
 {
+    awaitTurn();
     if (!isOpen() || isOpenError() || !m_transaction)
         return false;
     Status status;
@@ -347,12 +351,14 @@ TextCodec &FirebirdDriver::codec(const CharacterSet &set)
 
 FirebirdResult::FirebirdResult(FirebirdDriver *driver) : QSqlResult(driver), m_driver(driver)
 {
+    m_driver->awaitTurn();
     m_driver->m_results.insert(this);
 }
 
 FirebirdResult::~FirebirdResult()
 {
     if (m_driver) {
+        m_driver->awaitTurn();
         release();
         m_driver->m_results.erase(this);
     }
@@ -427,7 +433,10 @@ CharacterSet FirebirdResult::columnCharacterSet(int column) const
 
 bool FirebirdResult::prepare(const QString &query)
 {
-    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
+    if (!m_driver)
+        return false;
+    m_driver->awaitTurn();
+    if (!m_driver->isOpen() || m_driver->isOpenError())
         return false;
     release();
     const bool prepared = prepareStatement(query);
@@ -672,7 +681,10 @@ bool FirebirdResult::bindParameters(isc_tr_handle &transaction)
 
 bool FirebirdResult::exec()
 {
-    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
+    if (!m_driver)
+        return false;
+    m_driver->awaitTurn();
+    if (!m_driver->isOpen() || m_driver->isOpenError())
         return false;
     // A statement whose prepare() failed does not run, and says why again.
     if (!m_prepared) {
@@ -937,6 +949,7 @@ bool FirebirdResult::cacheNext()
 
 bool FirebirdResult::fetch(int index)
 {
+    awaitTurn();
     if (!isActive() || index < 0)
         return false;
     if (at() == index)
@@ -966,6 +979,7 @@ bool FirebirdResult::fetch(int index)
 
 bool FirebirdResult::fetchNext()
 {
+    awaitTurn();
     if (canSeek(at() + 1)) {
         setAt(at() + 1);
         return true;
@@ -980,6 +994,7 @@ bool FirebirdResult::fetchPrevious()
 
 bool FirebirdResult::fetchFirst()
 {
+    awaitTurn();
     if (isForwardOnly() && at() != QSql::BeforeFirstRow)
         return false;
     if (canSeek(0)) {
@@ -991,6 +1006,7 @@ bool FirebirdResult::fetchFirst()
 
 bool FirebirdResult::fetchLast()
 {
+    awaitTurn();
     if (m_atEnd) {
         if (isForwardOnly())
             return false;
@@ -1037,6 +1053,7 @@ int FirebirdResult::numRowsAffected()
 {
     if (!m_statement || !m_driver)
         return -1;
+    m_driver->awaitTurn();
     char countType = 0;
     bool procedure = false;
     switch (m_statementType) {
@@ -1086,6 +1103,7 @@ QSqlRecord FirebirdResult::record() const
 {
     if (!isActive() || !m_output || !m_driver)
         return {};
+    m_driver->awaitTurn();
     if (m_record)
         return *m_record;
     QSqlRecord record;

@@ -2,6 +2,7 @@
 // flag pictures, and the save into DESDIS, including saves the database refuses.
 #include "TesteRelacoes.h"
 #include "common/EscritorConcorrente.h"
+#include "common/QuandoModal.h"
 #include "dataset/DataSetModel.h"
 #include "relations/UEDInfantil.h"
 
@@ -442,10 +443,7 @@ private Q_SLOTS:
     void openedModallyAndFreed()
     {
         QString aberta;
-        QTimer::singleShot(0, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        quandoModal<QWidget>(this, [&](QWidget *modal) {
             aberta = modal->objectName();
             QTest::keyClick(modal, Qt::Key_Escape);
         });
