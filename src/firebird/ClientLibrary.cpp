@@ -1,13 +1,16 @@
 #include "firebird/ClientLibrary.h"
 
 #include "base/Windows1252.h"
+#include "firebird/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QStringDecoder>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <mutex>
 
 namespace firebird {
 
@@ -17,6 +20,24 @@ std::atomic<CallWatcher> g_watcher{nullptr};
 
 // Segments of BLOBs as QIBASE reads and writes them.
 constexpr int kBlobChunk = SHRT_MAX / 2;
+
+std::mutex g_liveMutex;
+std::vector<std::weak_ptr<Attachment>> g_live;
+
+void registerLive(const std::weak_ptr<Attachment> &attachment)
+{
+    std::lock_guard lock(g_liveMutex);
+    std::erase_if(g_live, [&](const std::weak_ptr<Attachment> &seen) {
+        return seen.expired() || (!seen.owner_before(attachment) && !attachment.owner_before(seen));
+    });
+    g_live.push_back(attachment);
+}
+
+// A location that names a host ("host:path", "host/port:path") goes to a server.
+bool remoteLocation(const QByteArray &location)
+{
+    return !location.startsWith('/') && location.contains(':');
+}
 
 } // namespace
 
@@ -50,6 +71,41 @@ QSqlError Status::error(const char *context, const char *driverText, QSqlError::
     }
     return QSqlError(QCoreApplication::translate(context, driverText), text, type,
                      code != -1 ? QString::number(code) : QString());
+}
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;
+}
+
+std::vector<std::shared_ptr<Attachment>> liveAttachments()
+{
+    std::vector<std::shared_ptr<Attachment>> live;
+    std::lock_guard lock(g_liveMutex);
+    for (const std::weak_ptr<Attachment> &attachment : g_live) {
+        if (std::shared_ptr<Attachment> held = attachment.lock())
+            live.push_back(std::move(held));
+    }
+    return live;
+}
+
+ParameterBlock ParameterBlock::fromBytes(const QByteArray &bytes)
+{
+    ParameterBlock block;
+    if (!bytes.isEmpty())
+        block.m_bytes = bytes;
+    return block;
+}
+
+bool ParameterBlock::contains(char tag) const
+{
+    // After the version byte: tag, length, value, again and again.
+    for (qsizetype at = 1; at + 1 < m_bytes.size(); at += 2 + quint8(m_bytes[at + 1])) {
+        if (m_bytes[at] == tag)
+            return true;
+    }
+    return false;
 }
 
 ParameterBlock &ParameterBlock::add(char tag, QByteArrayView value)
@@ -88,7 +144,11 @@ ISC_STATUS Attachment::run(const char *name, Call &&call)
     auto body = [&]() -> ISC_STATUS {
         if (CallWatcher watcher = g_watcher.load())
             watcher(name);
-        return call();
+        m_callCount.fetch_add(1);
+        m_callStarted.store(steadyMs());
+        const ISC_STATUS result = call();
+        m_callStarted.store(0);
+        return result;
     };
     if (!onWindowThread())
         return body();
@@ -107,6 +167,20 @@ Attachment::~Attachment()
 
 bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, Status &status)
 {
+    {
+        QMutexLocker lock(&m_handleLock);
+        m_location = location;
+        m_dpb = dpb.bytes();
+    }
+    m_remote.store(remoteLocation(location));
+    if (m_watched) {
+        const std::weak_ptr<Attachment> self = weak_from_this();
+        if (!self.expired()) {
+            registerLive(self);
+            if (m_remote.load())
+                startWatchdog();
+        }
+    }
     isc_db_handle db = 0;
     run("isc_attach_database", [&] {
         return isc_attach_database(status.vector, 0, location.constData(), &db, short(dpb.bytes().size()),
@@ -127,6 +201,14 @@ bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, S
     m_db = db;
     m_attachmentId = id;
     return true;
+}
+
+void Attachment::attachedAs(QByteArray &location, QByteArray &dpb, qint64 &id)
+{
+    QMutexLocker lock(&m_handleLock);
+    location = m_location;
+    dpb = m_dpb;
+    id = m_db ? m_attachmentId : 0;
 }
 
 bool Attachment::detach(Status &status)

@@ -65,3 +65,9 @@ void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work)
 // The same for the connection of a query's driver.
 void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work);
 
+// At the program's end by a signal, from any thread: cancels the statement that every
+// connection of this driver is running (it fails with "operation was cancelled").
+void firebirdCancelAllWork();
+// Cancels again what is still running; with dropRemote, drops instead the connections
+// to a server whose call has not returned (a server or network that no longer answers).
+void firebirdCancelRemainingWork(bool dropRemote);

@@ -240,8 +240,12 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
             dpb.add(isc_dpb_sql_role_name, value.toLocal8Bit());
     }
 
+    const QByteArray location = connectionLocation(database, host, port).toLocal8Bit();
+    // A server that does not answer is a failure to connect, not a wait.
+    if (!location.startsWith('/'))
+        dpb.add(isc_dpb_connect_timeout, firebird::kConnectTimeoutSeconds);
     Status status;
-    if (!m_attachment->attach(connectionLocation(database, host, port).toLocal8Bit(), dpb, status)) {
+    if (!m_attachment->attach(location, dpb, status)) {
         setLastError(status.error(kDriverContext, "Error opening database", QSqlError::ConnectionError));
         setOpenError(true);
         return false;
