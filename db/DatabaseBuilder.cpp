@@ -1,6 +1,7 @@
 #include "DatabaseBuilder.h"
 
 #include "base/Errors.h"
+#include "base/Windows1252.h"
 #include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QTemporaryFile>
 
 #include <unistd.h>
 
@@ -75,6 +77,46 @@ void runIsql(const QStringList &arguments, const QString &input)
     runTool(isql, QStringList{QStringLiteral("-q"), QStringLiteral("-b")} + arguments, input.toUtf8());
 }
 
+// isql reading a file of Windows-1252 bytes on a connection with no character set:
+// the bytes of every text reach the database as they stand. Read from standard input,
+// isql's line editor drops the bytes that are not UTF-8.
+void runIsqlBytes(const QString &database, const QByteArray &script)
+{
+    const QString isql = firebirdTool({QStringLiteral("isql-fb"), QStringLiteral("isql")});
+    if (isql.isEmpty())
+        throw SiopeError(QStringLiteral("isql-fb não encontrado: instale firebird3.0-utils"));
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/siope-dbbuilder-XXXXXX.sql"));
+    if (!file.open() || file.write(script) != script.size() || !file.flush())
+        throw SiopeError(QStringLiteral("Não foi possível gravar ") + file.fileName());
+    runTool(isql,
+            {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("NONE"),
+             QStringLiteral("-user"), kOwner, QStringLiteral("-i"), file.fileName(), database},
+            {});
+}
+
+// The script's text as the suite's Windows programs store it; a character the code
+// page lacks is refused rather than written as something else.
+QByteArray windows1252Bytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const int b = Windows1252::toByte(c.unicode());
+        if (b < 0)
+            throw SiopeError(QStringLiteral("Caractere sem lugar em Windows-1252: ") + c);
+        bytes.append(char(b));
+    }
+    return bytes;
+}
+
+QString withTokens(const QString &script, int year)
+{
+    QString text = script;
+    text.replace(QLatin1String("{ANO_SEGUINTE}"), QString::number(year + 1));
+    text.replace(QLatin1String("{ANO}"), QString::number(year));
+    return text;
+}
+
 QString sqlQuoted(const QString &text)
 {
     QString t = text;
@@ -87,6 +129,19 @@ QString scriptText(const QString &fileName)
     return QString::fromUtf8(builderResource(fileName));
 }
 
+// A script of the large municipality with its counts at a size (percent of the
+// large municipality: 2,000 revenue fichas, 5,000 education fichas, 200,000
+// commitments); a script without these tokens comes back as it is.
+QString scriptAtSize(const QString &fileName, int size)
+{
+    QString text = scriptText(fileName);
+    const std::pair<const char *, int> counts[] = {
+        {"{FICHAS_RECEITA}", 2000}, {"{FICHAS_DESPESA}", 5000}, {"{EMPENHOS}", 200000}};
+    for (const auto &[token, atFull] : counts)
+        text.replace(QLatin1String(token), QString::number(std::max(1, int(qint64(atFull) * size / 100))));
+    return text;
+}
+
 // The scripts that make an empty database of each form, in their order.
 QStringList schemaScripts(bool minimal)
 {
@@ -94,6 +149,124 @@ QStringList schemaScripts(bool minimal)
         return {QStringLiteral("schema.sql")};
     return {QStringLiteral("schema_minimal.sql"), QStringLiteral("procedures_plain.sql"),
             QStringLiteral("grants_minimal.sql")};
+}
+
+// A change of declared column types in the CREATE TABLE statements of a schema.
+struct ColumnTypes
+{
+    QStringList columns;
+    const char *from;  // regular expression of the declared type
+    const char *to;    // its replacement; \2 stands for the first group of from
+};
+
+// Codes of accounts, categories, classification and links, and the chosen link groups:
+// CHAR of their width.
+const ColumnTypes kCodesChar{{QStringLiteral("CODRE"), QStringLiteral("CODRE_REF"), QStringLiteral("CATEC"),
+                              QStringLiteral("FUNCAO"), QStringLiteral("SUBFUNCAO"), QStringLiteral("CFPRO"),
+                              QStringLiteral("PROGRAMA"), QStringLiteral("PROJATIV"), QStringLiteral("VINGRUPO"),
+                              QStringLiteral("VINCODIGO"), QStringLiteral("SIOPE_VINCULO")},
+                             R"(VARCHAR(\(\d+\)))", R"(CHAR\2)"};
+const ColumnTypes kSiopeCodeChar{{QStringLiteral("CONTA_SIOPE")}, R"(VARCHAR\(25\))", "CHAR(20)"};
+
+const QStringList kAmounts = {QStringLiteral("VLPREV"), QStringLiteral("VALOR"), QStringLiteral("VAREC"),
+                              QStringLiteral("DOTAC"), QStringLiteral("VADEM")};
+const QStringList kKeys = {QStringLiteral("FICHA"), QStringLiteral("FICHADEDUZ"), QStringLiteral("EMPRESA")};
+const QStringList kViews = {QStringLiteral("CADCLI"), QStringLiteral("TABEMPRESA"), QStringLiteral("TABCATEC")};
+
+// Shapes of other suites' databases that the program must read as it reads ours.
+struct Shape
+{
+    const char *name;
+    std::vector<ColumnTypes> types;
+};
+const Shape kShapes[] = {
+    {"amounts-double", {{kAmounts, R"(NUMERIC\(15,2\))", "DOUBLE PRECISION"}}},
+    {"amounts-numeric-18-4", {{kAmounts, R"(NUMERIC\(15,2\))", "NUMERIC(18,4)"}}},
+    {"dates-timestamp",
+     {{{QStringLiteral("DTLAN"), QStringLiteral("DATAE"), QStringLiteral("DATAL"), QStringLiteral("DTPAG")},
+       "DATE",
+       "TIMESTAMP"}}},
+    {"keys-smallint", {{kKeys, "INTEGER", "SMALLINT"}}},
+    {"keys-bigint", {{kKeys, "INTEGER", "BIGINT"}}},
+    {"keys-varchar", {{kKeys, "INTEGER", "VARCHAR(10)"}}},
+    {"year-char", {{{QStringLiteral("MEXER")}, R"(VARCHAR\(4\))", "CHAR(4)"}}},
+    {"year-integer", {{{QStringLiteral("MEXER")}, R"(VARCHAR\(4\))", "INTEGER"}}},
+    {"year-varchar-10", {{{QStringLiteral("MEXER")}, R"(VARCHAR\(4\))", "VARCHAR(10)"}}},
+    {"names-char",
+     {{{QStringLiteral("CLNT1"), QStringLiteral("NOME"), QStringLiteral("NOMRE"), QStringLiteral("VINGRUPONOME"),
+        QStringLiteral("BLOQNOME"), QStringLiteral("BLOQMSG")},
+       R"(VARCHAR(\(\d+\)))",
+       R"(CHAR\2)"}}},
+    {"codes-char", {kCodesChar}},
+    // The two below change the database and its objects rather than column types.
+    {"collation-win-ptbr", {}},
+    {"views", {}},
+};
+
+const Shape &shapeNamed(const QString &name)
+{
+    for (const Shape &shape : kShapes) {
+        if (name == QLatin1String(shape.name))
+            return shape;
+    }
+    throw SiopeError(QStringLiteral("Forma de base desconhecida: ") + name);
+}
+
+void checkForm(const DatabaseForm &form)
+{
+    for (const QString &name : form.shapes)
+        shapeNamed(name);
+    if (!form.shapes.isEmpty() && !form.minimal)
+        throw SiopeError(QStringLiteral("As outras formas de base são construídas só na forma mínima"));
+    if (form.charsetNone && form.shapes.contains(QStringLiteral("collation-win-ptbr")))
+        throw SiopeError(QStringLiteral("WIN_PTBR é uma ordenação de WIN1252, não de NONE"));
+}
+
+std::vector<ColumnTypes> columnTypesOf(const DatabaseForm &form)
+{
+    std::vector<ColumnTypes> types;
+    if (form.charCodes) {
+        types.push_back(kSiopeCodeChar);
+        types.push_back(kCodesChar);
+    }
+    for (const QString &name : form.shapes) {
+        const Shape &shape = shapeNamed(name);
+        types.insert(types.end(), shape.types.begin(), shape.types.end());
+    }
+    return types;
+}
+
+// The schema script with the form's column types, and with the tables that the form
+// has as views renamed and a view of the old name over each.
+QString schemaOfForm(const QString &script, const DatabaseForm &form)
+{
+    const std::vector<ColumnTypes> types = columnTypesOf(form);
+    const bool views = form.shapes.contains(QStringLiteral("views"));
+    static const QRegularExpression table(QStringLiteral(R"(CREATE TABLE\s+(\w+)\s*\(.*?\n\);)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator it = table.globalMatch(script);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += script.mid(done, m.capturedStart() - done);
+        QString statement = m.captured();
+        for (const ColumnTypes &t : types) {
+            const QRegularExpression column(QStringLiteral(R"((^\s+(?:%1)\s+)%2(?!\w))")
+                                                .arg(t.columns.join(QLatin1Char('|')), QLatin1String(t.from)),
+                                            QRegularExpression::MultilineOption);
+            statement.replace(column, QStringLiteral("\\1") + QLatin1String(t.to));
+        }
+        const QString name = m.captured(1);
+        if (views && kViews.contains(name)) {
+            const QString data = name + QStringLiteral("_DADOS");
+            statement.replace(m.capturedStart(1) - m.capturedStart(), name.size(), data);
+            statement += QStringLiteral("\nCREATE VIEW %1 AS SELECT * FROM %2;").arg(name, data);
+        }
+        out += statement;
+        done = m.capturedEnd();
+    }
+    return out + script.mid(done);
 }
 
 // The minimal form grants its objects to the program's login alone. The login is a
@@ -129,16 +302,16 @@ void writeZedoIni(const QString &path, const QString &folder, int year)
         throw SiopeError(QStringLiteral("Não foi possível gravar ") + path);
 }
 
-// Runs scripts inside one transaction; rolled back when any statement fails.
-void runInTransaction(const QString &path, int year, const QStringList &scripts)
+// Runs script texts inside one transaction; rolled back when any statement fails.
+void runTextsInTransaction(const QString &path, int year, const QStringList &texts)
 {
     DatabaseConnection c(path);
     QSqlDatabase db = c.db();
     if (!db.transaction())
         throw SiopeError(QStringLiteral("Transação não iniciada em ") + path + QLatin1Char(' ') + db.lastError().text());
     try {
-        for (const QString &name : scripts)
-            runSqlScript(db, scriptText(name), year);
+        for (const QString &text : texts)
+            runSqlScript(db, text, year);
     } catch (...) {
         db.rollback();
         throw;
@@ -147,11 +320,21 @@ void runInTransaction(const QString &path, int year, const QStringList &scripts)
         throw SiopeError(QStringLiteral("Commit falhou em ") + path + QLatin1Char(' ') + db.lastError().text());
 }
 
+// Runs the builder's scripts of those names (the large municipality's at a size)
+// inside one transaction.
+void runInTransaction(const QString &path, int year, const QStringList &scripts, int size = 100)
+{
+    QStringList texts;
+    for (const QString &name : scripts)
+        texts << scriptAtSize(name, size);
+    runTextsInTransaction(path, year, texts);
+}
+
 // The movement of large_movement.sql written into staging tables and copied from
 // there in date order; each statement commits, so that the staging tables can go.
-void fillDatedMovement(const QString &path, int year)
+void fillDatedMovement(const QString &path, int year, int size)
 {
-    QString movimento = scriptText(QStringLiteral("large_movement.sql"));
+    QString movimento = scriptAtSize(QStringLiteral("large_movement.sql"), size);
     for (const char *tabela : {"DESPES", "DESLIQ", "DESPAG"}) {
         const QString de = QStringLiteral("INSERT INTO %1 ").arg(QLatin1String(tabela));
         if (!movimento.contains(de))
@@ -164,19 +347,19 @@ void fillDatedMovement(const QString &path, int year)
     runSqlScript(c.db(), script, year);
 }
 
-void buildDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
+void buildDatabase(const QString &path, int year, bool following, const BuildOptions &o)
 {
-    createEmptyDatabase(path, minimal);
-    fillDemoData(path, year, following);
-    if (realistic)
+    createEmptyDatabase(path, o);
+    fillDemoData(path, year, following, o.charsetNone);
+    if (o.realistic)
         runInTransaction(path, year, {QStringLiteral("despesa_nivel_plain.sql")});
-    if (large || realistic) {
+    if (o.large || o.realistic) {
         // Separate transactions keep each undo log small.
-        runInTransaction(path, year, {QStringLiteral("large_fichas.sql")});
-        if (!following && realistic)
-            fillDatedMovement(path, year);
+        runInTransaction(path, year, {QStringLiteral("large_fichas.sql")}, o.size);
+        if (!following && o.realistic)
+            fillDatedMovement(path, year, o.size);
         else if (!following)
-            runInTransaction(path, year, {QStringLiteral("large_movement.sql")});
+            runInTransaction(path, year, {QStringLiteral("large_movement.sql")}, o.size);
     }
     runInTransaction(path, year, {QStringLiteral("statistics.sql")});
 }
@@ -185,18 +368,28 @@ void buildDatabase(const QString &path, int year, bool following, bool large, bo
 // own exercise, and starting the embedded engine in isql and gfix costs seconds on a
 // busy machine. The file name is a hash of everything the database is made from, so a
 // changed script never meets an old copy. SIOPE_DBBUILDER_NO_CACHE=1 builds afresh.
-QString cachedDemoDatabase(int year, bool following, bool minimal)
+QString cachedDemoDatabase(int year, bool following, const DatabaseForm &form)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArrayLiteral("siope-dbbuilder 1"));
     hash.addData(QByteArray::number(year));
     hash.addData(following ? QByteArrayLiteral("following") : QByteArrayLiteral("reported"));
-    if (minimal) {
+    if (form.minimal) {
         // Its grants name the login.
         hash.addData(QByteArrayLiteral("minimal "));
         hash.addData(loginForGrants().toUtf8());
     }
-    QStringList scripts = schemaScripts(minimal);
+    // The forms of the first builder hash as they always did.
+    if (form.charsetNone)
+        hash.addData(QByteArrayLiteral("charset NONE through isql"));
+    if (form.charCodes)
+        hash.addData(QByteArrayLiteral("char codes"));
+    for (const QString &shape : form.shapes)
+        hash.addData(QByteArrayLiteral("shape ") + shape.toUtf8());
+    // And the column types they change, which live here rather than in a script.
+    for (const ColumnTypes &t : columnTypesOf(form))
+        hash.addData(t.columns.join(QLatin1Char(',')).toUtf8() + ' ' + t.from + ' ' + t.to);
+    QStringList scripts = schemaScripts(form.minimal);
     scripts << QStringLiteral("demo_common.sql") << QStringLiteral("demo_reported.sql")
             << QStringLiteral("demo_following.sql") << QStringLiteral("demo_defaults.sql")
             << QStringLiteral("statistics.sql");
@@ -213,8 +406,10 @@ QString cachedDemoDatabase(int year, bool following, bool minimal)
     const QString partial = file + QStringLiteral(".%1.%2.tmp")
                                        .arg(QCoreApplication::applicationPid())
                                        .arg(counter.fetchAndAddRelaxed(1));
+    BuildOptions demo;
+    static_cast<DatabaseForm &>(demo) = form;
     try {
-        buildDatabase(partial, year, following, false, false, minimal);
+        buildDatabase(partial, year, following, demo);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -227,13 +422,13 @@ QString cachedDemoDatabase(int year, bool following, bool minimal)
     return file;
 }
 
-void placeDatabase(const QString &path, int year, bool following, bool large, bool realistic, bool minimal)
+void placeDatabase(const QString &path, int year, bool following, const BuildOptions &o)
 {
-    if (large || realistic || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
-        buildDatabase(path, year, following, large, realistic, minimal);
+    if (o.large || o.realistic || qEnvironmentVariableIntValue("SIOPE_DBBUILDER_NO_CACHE") == 1) {
+        buildDatabase(path, year, following, o);
         return;
     }
-    const QString cached = cachedDemoDatabase(year, following, minimal);
+    const QString cached = cachedDemoDatabase(year, following, o);
     makePath(QFileInfo(path).absolutePath());
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw SiopeError(QStringLiteral("Não foi possível substituir ") + path);
@@ -242,6 +437,14 @@ void placeDatabase(const QString &path, int year, bool following, bool large, bo
 }
 
 } // namespace
+
+QStringList databaseShapes()
+{
+    QStringList names;
+    for (const Shape &shape : kShapes)
+        names << QLatin1String(shape.name);
+    return names;
+}
 
 QByteArray builderResource(const QString &fileName)
 {
@@ -312,10 +515,7 @@ QStringList splitSqlScript(const QString &script)
 
 void runSqlScript(QSqlDatabase db, const QString &script, int year)
 {
-    QString text = script;
-    text.replace(QLatin1String("{ANO_SEGUINTE}"), QString::number(year + 1));
-    text.replace(QLatin1String("{ANO}"), QString::number(year));
-    for (const QString &statement : splitSqlScript(text)) {
+    for (const QString &statement : splitSqlScript(withTokens(script, year))) {
         QSqlQuery q(db);
         if (!q.exec(statement))
             throw SiopeError(QStringLiteral("Comando recusado: ") + q.lastError().text() + QStringLiteral("\n") + statement);
@@ -369,13 +569,19 @@ QVariant DatabaseConnection::scalar(const QString &sql)
     return q.next() ? q.value(0) : QVariant();
 }
 
-QString createEmptyDatabase(const QString &path, bool minimal)
+QString createEmptyDatabase(const QString &path, const DatabaseForm &form)
 {
+    checkForm(form);
     const QFileInfo info(path);
     makePath(info.absolutePath());
     if (info.exists() && !QFile::remove(path))
         throw SiopeError(QStringLiteral("Não foi possível substituir ") + path);
-    runIsql({}, QStringLiteral("CREATE DATABASE %1 USER %2 DEFAULT CHARACTER SET WIN1252;\n").arg(sqlQuoted(path), sqlQuoted(kOwner)));
+    const QString charset = form.charsetNone ? QStringLiteral("NONE")
+                            : form.shapes.contains(QStringLiteral("collation-win-ptbr"))
+                                ? QStringLiteral("WIN1252 COLLATION WIN_PTBR")
+                                : QStringLiteral("WIN1252");
+    runIsql({}, QStringLiteral("CREATE DATABASE %1 USER %2 DEFAULT CHARACTER SET %3;\n")
+                    .arg(sqlQuoted(path), sqlQuoted(kOwner), charset));
     // Throw-away databases need no synchronous writes; with them every commit waits
     // for the disk, which makes building several times slower on a busy machine.
     const QString gfix = firebirdTool({QStringLiteral("gfix"), QStringLiteral("gfix-fb")});
@@ -383,20 +589,44 @@ QString createEmptyDatabase(const QString &path, bool minimal)
         runTool(gfix, {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"), kOwner, path}, {});
     // isql commits every DDL statement as it goes, so each object exists for the next.
     QString schema;
-    for (const QString &name : schemaScripts(minimal))
-        schema += scriptText(name) + QLatin1Char('\n');
-    if (minimal)
+    for (const QString &name : schemaScripts(form.minimal))
+        schema += schemaOfForm(scriptText(name), form) + QLatin1Char('\n');
+    if (form.minimal)
         schema.replace(QLatin1String("{USUARIO}"), loginForGrants());
     runIsql({QStringLiteral("-user"), kOwner, path}, schema);
     return path;
 }
 
-void fillDemoData(const QString &path, int year, bool following)
+QString createEmptyDatabase(const QString &path, bool minimal)
 {
-    runInTransaction(path, year,
-                     {QStringLiteral("demo_common.sql"),
-                      following ? QStringLiteral("demo_following.sql") : QStringLiteral("demo_reported.sql"),
-                      QStringLiteral("demo_defaults.sql")});
+    DatabaseForm form;
+    form.minimal = minimal;
+    return createEmptyDatabase(path, form);
+}
+
+void fillDemoData(const QString &path, int year, bool following, bool charsetNone)
+{
+    const QStringList scripts = {QStringLiteral("demo_common.sql"),
+                                 following ? QStringLiteral("demo_following.sql") : QStringLiteral("demo_reported.sql"),
+                                 QStringLiteral("demo_defaults.sql")};
+    if (!charsetNone) {
+        runInTransaction(path, year, scripts);
+        return;
+    }
+    QString all;
+    for (const QString &name : scripts)
+        all += scriptText(name) + QLatin1Char('\n');
+    runScriptAsTheSuite(path, all, year, true);
+}
+
+void runScriptAsTheSuite(const QString &path, const QString &script, int year, bool charsetNone)
+{
+    if (!charsetNone) {
+        runTextsInTransaction(path, year, {script});
+        return;
+    }
+    // isql stops at the first refused statement (-b), leaving its transaction uncommitted.
+    runIsqlBytes(path, windows1252Bytes(withTokens(script, year) + QStringLiteral("\nCOMMIT;\n")));
 }
 
 void writeCodeLists(const QString &folder)
@@ -414,9 +644,14 @@ BuiltExercise buildExercise(const BuildOptions &options)
 {
     if (options.folder.isEmpty())
         throw SiopeError(QStringLiteral("Pasta do programa não informada"));
-    // The bulk scripts leave to the full schema's triggers what the suite fills in.
-    if (options.minimal && (options.large || options.realistic))
-        throw SiopeError(QStringLiteral("A prefeitura grande só é construída no esquema completo"));
+    checkForm(options);
+    // The bulk scripts leave to the full schema's triggers what the suite fills in, and
+    // write through the builder's own connection.
+    if ((options.large || options.realistic)
+        && (options.minimal || options.charsetNone || options.charCodes || !options.shapes.isEmpty()))
+        throw SiopeError(QStringLiteral("A prefeitura grande só é construída no esquema completo, em WIN1252"));
+    if (options.size < 1 || options.size > 400)
+        throw SiopeError(QStringLiteral("Tamanho da prefeitura grande fora de 1 a 400%: %1").arg(options.size));
     const QString folder = folderWithSlash(QDir(options.folder).absolutePath());
     const QString root = folder + QStringLiteral("ZEDO_8/");
     const int n = options.year;
@@ -433,8 +668,8 @@ BuiltExercise buildExercise(const BuildOptions &options)
         writeZedoIni(built.iniPath, folder, n);
     writeCodeLists(built.codeListFolder);
     if (options.withCurrent)
-        placeDatabase(built.currentDb, n, false, options.large, options.realistic, options.minimal);
+        placeDatabase(built.currentDb, n, false, options);
     if (options.withFollowing)
-        placeDatabase(built.followingDb, n + 1, true, options.large, options.realistic, options.minimal);
+        placeDatabase(built.followingDb, n + 1, true, options);
     return built;
 }

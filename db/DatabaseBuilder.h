@@ -10,7 +10,29 @@
 #include <QStringList>
 #include <QVariant>
 
-struct BuildOptions
+// The shape of a suite's exercise database: which schema, which character set and
+// which column types (db/README.md describes each).
+struct DatabaseForm
+{
+    // The minimal form: only the tables, columns, procedures and view that the
+    // program's statements name, granted to the program's login alone.
+    bool minimal = false;
+    // An older installation's database: DEFAULT CHARACTER SET NONE, its texts stored
+    // as the Windows-1252 bytes the suite's programs write (the rows go in through
+    // isql with no character set).
+    bool charsetNone = false;
+    // CONTA_SIOPE declared CHAR(20) in RECDIS, RECORC_DEDUCOES and DESDIS, and the
+    // other codes (accounts, categories, classification, links) CHAR of their width.
+    bool charCodes = false;
+    // Further shapes of other suites' databases, by name (databaseShapes()); each
+    // changes column types or objects. Minimal form only.
+    QStringList shapes;
+};
+
+// The names BuildOptions::shapes takes.
+QStringList databaseShapes();
+
+struct BuildOptions : DatabaseForm
 {
     QString folder;            // plays the program folder (ZEDO.INI lies there)
     int year = 2015;           // the reported exercise N; the following one is N+1
@@ -18,12 +40,12 @@ struct BuildOptions
     // The large municipality as a suite's database holds it (implies large): movement
     // stored in date order across fichas, and DESPESA_NIVEL summing ficha by ficha.
     bool realistic = false;
+    // With large or realistic: the bulk's size in percent of the large municipality
+    // (2,000 revenue fichas, 5,000 education fichas, 200,000 commitments at 100).
+    int size = 100;
     bool withFollowing = true; // build ZEDO<N+1>.FDB
     bool withCurrent = true;   // build ZEDO<N>.FDB (and rewrite ZEDO.INI)
-    // The minimal form: only the tables, columns, procedures and view that the
-    // program's statements name, granted to the program's login alone (see db/README.md).
-    // The same demo rows; not with large.
-    bool minimal = false;
+    // The bulk data goes only into the full schema in WIN1252 with VARCHAR codes.
 };
 
 struct BuiltExercise
@@ -40,14 +62,22 @@ struct BuiltExercise
 // are always copied. Throws SiopeError on any failure.
 BuiltExercise buildExercise(const BuildOptions &options);
 
-// Creates the database file at path (replacing it) with the schema, or the minimal
-// schema, and no rows. Returns path. Throws SiopeError.
+// Creates the database file at path (replacing it) with the schema of the form and
+// no rows. Returns path. Throws SiopeError.
+QString createEmptyDatabase(const QString &path, const DatabaseForm &form);
 QString createEmptyDatabase(const QString &path, bool minimal = false);
 
 // Fills a database made by createEmptyDatabase with the demo municipality of the
 // given exercise: following = false for the reported exercise (movement included),
 // true for the following one (budget only). Throws SiopeError.
-void fillDemoData(const QString &path, int year, bool following);
+void fillDemoData(const QString &path, int year, bool following, bool charsetNone = false);
+
+// Runs a script of rows on the database file as the suite's programs write them: on a
+// NONE database (charsetNone) through isql with no character set, so that its texts
+// land as their Windows-1252 bytes; otherwise through runSqlScript. One transaction;
+// the tokens as in runSqlScript. Throws SiopeError, also for a character that
+// Windows-1252 lacks.
+void runScriptAsTheSuite(const QString &path, const QString &script, int year, bool charsetNone);
 
 // Copies the three SIOPE code list files into folder (created when missing).
 void writeCodeLists(const QString &folder);

@@ -1,10 +1,11 @@
-// siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--no-following] [--minimal]
+// siope-dbbuilder --out DIR [--year N] [--large | --realistic] [--size PERCENT] [--no-following] [--minimal]
+//                 [--charset-none] [--char-codes] [--shape NAME]...
 // Writes a program folder with ZEDO.INI, the exercise databases and the SIOPE code lists.
 #include "DatabaseBuilder.h"
 
 #include "base/Errors.h"
+#include "base/LinhaDeComando.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -14,9 +15,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("siope-dbbuilder"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Builds the exercise databases of the demo municipality."));
-    parser.addHelpOption();
+    LinhaDeComando linha(QStringLiteral("Builds the exercise databases of the demo municipality."));
+    QCommandLineParser &parser = linha.parser();
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Program folder to write (ZEDO.INI, ZEDO_8/)."),
                                  QStringLiteral("DIR"));
     const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Reported exercise (default 2015)."),
@@ -26,26 +26,44 @@ int main(int argc, char **argv)
         QStringLiteral("realistic"),
         QStringLiteral("The large municipality as a suite's database holds it: movement in date order, "
                        "DESPESA_NIVEL summed ficha by ficha."));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("The large municipality at PERCENT of its size, 25 to 400 (default 100): fichas and "
+                       "movement alike. Implies --large unless --realistic is given."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption noFollowing(QStringLiteral("no-following"), QStringLiteral("Leave out the following exercise."));
     const QCommandLineOption minimal(QStringLiteral("minimal"),
                                      QStringLiteral("Only the tables, columns, procedures and view the program names."));
-    parser.addOptions({out, year, large, realistic, noFollowing, minimal});
-    parser.process(app);
+    const QCommandLineOption charsetNone(
+        QStringLiteral("charset-none"),
+        QStringLiteral("An older installation's databases: character set NONE holding Windows-1252 bytes."));
+    const QCommandLineOption charCodes(QStringLiteral("char-codes"),
+                                       QStringLiteral("CONTA_SIOPE as CHAR(20) and the other codes CHAR."));
+    const QCommandLineOption shape(QStringLiteral("shape"),
+                                   QStringLiteral("With --minimal, another suite's column types or objects (repeatable): ")
+                                       + databaseShapes().join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                   QStringLiteral("NAME"));
+    parser.addOptions({out, year, large, realistic, size, noFollowing, minimal, charsetNone, charCodes, shape});
+    linha.analisa(QCoreApplication::arguments());
 
     QTextStream err(stderr);
     QTextStream cout(stdout);
-    bool yearOk = false;
     BuildOptions options;
     options.folder = parser.value(out);
-    options.year = parser.value(year).toInt(&yearOk);
-    options.large = parser.isSet(large);
+    options.year = linha.inteiro(parser.value(year), QStringLiteral("--year"), 1900, 9998);
     options.realistic = parser.isSet(realistic);
+    options.large = parser.isSet(large) || (parser.isSet(size) && !options.realistic);
+    if (parser.isSet(size))
+        options.size = linha.inteiro(parser.value(size), QStringLiteral("--size"), 25, 400);
     options.withFollowing = !parser.isSet(noFollowing);
     options.minimal = parser.isSet(minimal);
-    if (options.folder.isEmpty() || !yearOk) {
-        err << parser.helpText();
-        return 2;
-    }
+    options.charsetNone = parser.isSet(charsetNone);
+    options.charCodes = parser.isSet(charCodes);
+    options.shapes = parser.values(shape);
+    if (options.folder.isEmpty())
+        linha.recusa(QStringLiteral("--out DIR is required"));
+    if (options.minimal && (options.large || options.realistic))
+        linha.recusa(QStringLiteral("--minimal is built without the large municipality"));
 
     QElapsedTimer timer;
     timer.start();

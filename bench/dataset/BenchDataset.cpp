@@ -1,5 +1,7 @@
 // Times the packet work of the relation editor and the generation on a list of
 // 50,000 rows: load, filter by prefix and by description, order, look up, save.
+// Usage: bench_dataset [rows]
+#include "base/LinhaDeComando.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/XmlPacket.h"
 #include "base/Errors.h"
@@ -43,7 +45,11 @@ long peakKilobytes()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
+    LinhaDeComando linha(QStringLiteral("Times the data packet work on a list of rows (default 50,000)."),
+                         QStringLiteral("[rows]"));
+    linha.analisa(QCoreApplication::arguments(), 0, 1);
+    const QStringList argumentos = linha.parser().positionalArguments();
+    const int rows = argumentos.isEmpty() ? 50000 : linha.inteiro(argumentos.at(0), QStringLiteral("rows"), 1, 10000000);
     QTemporaryDir folder;
     const QString source = folder.filePath("LISTA.XML");
     const QString copy = folder.filePath("LISTA_COPIA.XML");

@@ -11,6 +11,7 @@
 
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
+#include "base/LinhaDeComando.h"
 #include "firebird/Firebird.h"
 
 #include <QCoreApplication>
@@ -88,20 +89,32 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const QStringList args = app.arguments();
-    auto opcao = [&](const char *nome) {
-        const int at = int(args.indexOf(QString::fromLatin1(nome)));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-    };
+    LinhaDeComando linha(QStringLiteral("Reads the large municipality's movement through Qt's QIBASE driver and "
+                                        "through ours, side by side; the figures are medians of the rounds."));
+    const QCommandLineOption pastaOpcao(QStringLiteral("folder"),
+                                        QStringLiteral("Program folder of the municipality: built when it holds no "
+                                                       "ZEDO.INI, reused otherwise (default: a temporary folder)."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption rodadasOpcao(QStringLiteral("rounds"), QStringLiteral("Rounds (default 5)."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption driverOpcao(QStringLiteral("driver"),
+                                         QStringLiteral("Only this driver reads, one pass after a warm-up: qibase or nosso."),
+                                         QStringLiteral("NAME"));
+    linha.parser().addOptions({pastaOpcao, rodadasOpcao, driverOpcao});
+    linha.analisa(app.arguments());
     std::unique_ptr<QTemporaryDir> temporaria;
-    QString pasta = opcao("--folder");
+    QString pasta = linha.parser().value(pastaOpcao);
     if (pasta.isEmpty()) {
         temporaria = std::make_unique<QTemporaryDir>();
         pasta = temporaria->path();
     }
     pasta = QDir(pasta).absolutePath();
-    const int rodadas = qMax(1, opcao("--rounds").isEmpty() ? 5 : opcao("--rounds").toInt());
-    const QString so = opcao("--driver");
+    const int rodadas = linha.parser().isSet(rodadasOpcao)
+                            ? linha.inteiro(linha.parser().value(rodadasOpcao), QStringLiteral("--rounds"), 1, 1000)
+                            : 5;
+    const QString so = linha.parser().value(driverOpcao);
+    if (!so.isEmpty() && so != QLatin1String("qibase") && so != QLatin1String("nosso"))
+        linha.recusa(QStringLiteral("--driver takes qibase or nosso, not %1").arg(so));
 
     try {
         BuildOptions options;

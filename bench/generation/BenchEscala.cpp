@@ -12,7 +12,9 @@
 //     after the other, in the same process;
 //   - the engine floor, for reference: the same expense aggregates and the expense
 //     check's budgeted fichas read straight from the tables.
-// Runs and floors alternate in one process, three rounds, and the medians count.
+// Runs and floors alternate in one process, five rounds (--rodadas): the medians of the
+// runs count, and the own floor is the best (lowest) of its rounds, so that no ratio
+// flatters the program; the spreads (min-max) of runs, floors and ratios are told.
 // Then the statements of the expense part by municipality size, the statements per
 // ficha on shares of the large bulk (unless --sem-referencia), the relation editor
 // (bench_relacionar at 50,000, 100,000 and 200,000 fichas) and the data packets
@@ -20,12 +22,16 @@
 // Figures only; nothing passes or fails.
 //
 // Usage: bench_geracao_escala [--folder DIR] [--servidor HOST] [--sem-referencia]
-// DIR holds the municipalities (DIR/grande, DIR/realista), each built when it has no
-// ZEDO.INI and reused otherwise. HOST is a Firebird server on this machine (its user
-// firebird must be able to own a copy of the realistic municipality).
+//                             [--size PERCENT[,PERCENT...]] [--rodadas N]
+// DIR holds the municipalities (DIR/grande, DIR/realista at 100 %, DIR/grande-400 ...),
+// each built when it has no ZEDO.INI and reused otherwise. HOST is a Firebird server
+// on this machine (its user firebird must be able to own a copy of the realistic
+// municipality). PERCENT: sizes of the large municipality, 25 to 400 (default 100);
+// with more than one, the growth of the run between the smallest and the largest.
 #include "DatabaseBuilder.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
+#include "base/LinhaDeComando.h"
 #include "dataset/ObservadorInstrucoes.h"
 #include "firebird/Firebird.h"
 #include "frame/Configuracao.h"
@@ -65,7 +71,8 @@
 namespace {
 
 const int kAno = 2015;
-const int kRodadas = 3;
+// bench_relacionar's runs for each of the editor's figures.
+const int kRodadasEditor = 3;
 
 // The engine floor: the expense sources grouped as the run's reads group them, and the
 // budgeted education fichas without code, straight from the tables (no procedure, no view).
@@ -270,12 +277,16 @@ QString rotulo(const QString &texto)
     return t.left(90);
 }
 
-int mede(const QString &folder)
+int mede(const QString &folder, int rodadas)
 {
     definePastaPrograma(folder + QLatin1Char('/'));
     SilentDialogs dialogos;
     defineDialogs(&dialogos);
     Tdm tdm;
+    // As the program does at its start: the engine and the reported exercise's
+    // connection are up before the first run, whose stretches count.
+    if (!tdm.DataModuleCreate())
+        throw SiopeError(QStringLiteral("O módulo de dados não abriu"));
     TfrmGerarAnual janela(tdm);
     janela.resize(1024, 700);
     janela.show();
@@ -306,7 +317,7 @@ int mede(const QString &folder)
             atual = i.banco;
     }
 
-    for (int rodada = 1; rodada <= kRodadas; ++rodada) {
+    for (int rodada = 1; rodada <= rodadas; ++rodada) {
         // Own floor, each statement alone; the slowest are listed once.
         std::map<double, QString, std::greater<>> lentas;
         double piso = 0;
@@ -404,34 +415,59 @@ QList<double> coluna(const Saida &saida, const QString &chave, int indice)
     return valores;
 }
 
+// The spread of a figure over the rounds.
+struct Faixa
+{
+    double mediana = 0, minimo = 0, maximo = 0;
+};
+
+Faixa faixa(const QList<double> &valores)
+{
+    if (valores.isEmpty())
+        return {};
+    return {mediana(valores), *std::min_element(valores.begin(), valores.end()),
+            *std::max_element(valores.begin(), valores.end())};
+}
+
+QString textoFaixa(const Faixa &f, int casas = 2)
+{
+    return QStringLiteral("%1–%2").arg(f.minimo, 0, 'f', casas).arg(f.maximo, 0, 'f', casas);
+}
+
 struct Forma
 {
     QString nome;
-    double total = 0, piso = 0, motor = 0, espera = 0, picoMb = 0, baseMb = 0;
+    int tamanho = 100;
+    Faixa total, piso, razao;  // razao: run / own floor of the same round
+    double pisoMelhor = 0;     // the lowest own floor of the rounds
+    double motor = 0, espera = 0, picoMb = 0, baseMb = 0;
     QString ondeEspera;
     double verificacoes = 0, receitas = 0, despesas = 0;
-    double totalMin = 0, totalMax = 0, pisoMin = 0, pisoMax = 0;
     long long instrucoes = 0, despesaInstrucoes = 0;
     QStringList lentas;
+    // The run against its own floor at its lowest honest value.
+    double razaoMelhorPiso() const { return pisoMelhor > 0 ? total.mediana / pisoMelhor : 0; }
 };
 
-Forma medeForma(const QString &nome, const QString &folder)
+Forma medeForma(const QString &nome, const QString &folder, int tamanho, int rodadas)
 {
-    std::printf("\n%s: %s\n", qPrintable(nome), qPrintable(folder));
-    const Saida s = filho({QStringLiteral("--mede"), folder});
+    std::printf("\n%s, %d %%: %s\n", qPrintable(nome), tamanho, qPrintable(folder));
+    const Saida s = filho({QStringLiteral("--mede"), folder, QStringLiteral("--rodadas"), QString::number(rodadas)});
     Forma f;
     f.nome = nome;
+    f.tamanho = tamanho;
     const QList<double> totais = coluna(s, QStringLiteral("RODADA"), 0);
     const QList<double> pisos = coluna(s, QStringLiteral("PISO"), 0);
-    f.total = mediana(totais);
-    f.piso = mediana(pisos);
-    f.totalMin = *std::min_element(totais.begin(), totais.end());
-    f.totalMax = *std::max_element(totais.begin(), totais.end());
-    f.pisoMin = *std::min_element(pisos.begin(), pisos.end());
-    f.pisoMax = *std::max_element(pisos.begin(), pisos.end());
+    QList<double> razoes;
+    for (qsizetype i = 0; i < std::min(totais.size(), pisos.size()); ++i)
+        razoes << totais.at(i) / pisos.at(i);
+    f.total = faixa(totais);
+    f.piso = faixa(pisos);
+    f.razao = faixa(razoes);
+    f.pisoMelhor = f.piso.minimo;
     f.motor = mediana(coluna(s, QStringLiteral("MOTOR"), 0));
     // The median run's steps.
-    const int meio = int(totais.indexOf(f.total));
+    const int meio = int(totais.indexOf(f.total.mediana));
     f.verificacoes = coluna(s, QStringLiteral("RODADA"), 1).value(meio);
     f.receitas = coluna(s, QStringLiteral("RODADA"), 2).value(meio);
     f.despesas = coluna(s, QStringLiteral("RODADA"), 3).value(meio);
@@ -453,16 +489,17 @@ Forma medeForma(const QString &nome, const QString &folder)
     for (auto it = lentas.crbegin(); it != lentas.crend(); ++it)
         f.lentas << QStringLiteral("%1 s  %2").arg(it->value(0), it->mid(1).join(u' '));
 
-    std::printf("  full run (median of %d)             %7.2f s  (%.2f to %.2f)\n", kRodadas, f.total, f.totalMin,
-                f.totalMax);
+    std::printf("  full run (median of %d)             %7.2f s  (%s)\n", int(totais.size()), f.total.mediana,
+                qPrintable(textoFaixa(f.total)));
     std::printf("    until the first block (checks)    %7.2f s\n", f.verificacoes);
     std::printf("    revenue blocks                    %7.2f s\n", f.receitas);
     std::printf("    expense part                      %7.2f s\n", f.despesas);
-    std::printf("  own floor: %lld statements, alone (median) %7.2f s  (%.2f to %.2f)\n", f.instrucoes, f.piso,
-                f.pisoMin, f.pisoMax);
+    std::printf("  own floor: %lld statements, alone: best %7.2f s, median %.2f s  (%s)\n", f.instrucoes,
+                f.pisoMelhor, f.piso.mediana, qPrintable(textoFaixa(f.piso)));
     for (const QString &l : std::as_const(f.lentas))
         std::printf("      %s\n", qPrintable(l));
-    std::printf("  run / own floor                     %7.2f\n", f.total / f.piso);
+    std::printf("  run / own floor                     %7.2f  (median run / best floor; per round %s)\n",
+                f.razaoMelhorPiso(), qPrintable(textoFaixa(f.razao)));
     std::printf("  engine floor (tables, median)       %7.2f s\n", f.motor);
     std::printf("  longest stretch without input       %7.3f s  (%s)\n", f.espera, qPrintable(f.ondeEspera));
     std::printf("  peak memory (VmHWM)                 %7.1f MB  (%.1f MB with the window open, before the run)\n",
@@ -471,20 +508,29 @@ Forma medeForma(const QString &nome, const QString &folder)
     return f;
 }
 
-BuiltExercise constroi(const QString &folder, bool realista)
+// The size of a folder's files, in MB.
+double tamanhoMb(const QString &folder)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-sk"), folder});
+    du.waitForFinished(-1);
+    return QString::fromUtf8(du.readAllStandardOutput()).split(u'\t').value(0).toDouble() / 1024.0;
+}
+
+void constroi(const QString &folder, bool realista, int tamanho)
 {
     if (QFileInfo::exists(folder + QStringLiteral("/ZEDO.INI")))
-        return {};
+        return;
     BuildOptions o;
     o.folder = folder;
     o.year = kAno;
     o.large = !realista;
     o.realistic = realista;
+    o.size = tamanho;
     QElapsedTimer t;
     t.start();
-    const BuiltExercise b = buildExercise(o);
-    std::printf("%s built in %.1f s\n", qPrintable(folder), t.nsecsElapsed() / 1e9);
-    return b;
+    buildExercise(o);
+    std::printf("%s built in %.1f s, %.0f MB\n", qPrintable(folder), t.nsecsElapsed() / 1e9, tamanhoMb(folder));
 }
 
 // A copy of a program folder that a server's user firebird owns, with Servidor set.
@@ -506,42 +552,15 @@ QString copiaParaServidor(const QString &origem, const QString &destino, const Q
     return destino;
 }
 
-// The builder's bulk scripts with their counts cut to a share of the large municipality.
-QString reduzido(const QString &script, int porcento)
-{
-    QString s = script;
-    const std::pair<const char *, int> contagens[] = {
-        {"(I < 200000)", 200000}, {"(I < 5000)", 5000}, {"MOD(X, 5000)", 5000}, {"(I < 2000)", 2000}};
-    for (const auto &[texto, n] : contagens) {
-        const QString de = QString::fromLatin1(texto);
-        s.replace(de, QString(de).replace(QString::number(n), QString::number(n * porcento / 100)));
-    }
-    return s;
-}
-
-// The demo plus the large municipality's bulk at a share of its size.
+// The large municipality at a share of its size (the fixture's form).
 void municipioReduzido(const QString &folder, int porcento)
 {
     BuildOptions o;
     o.folder = folder;
     o.year = kAno;
-    const BuiltExercise built = buildExercise(o);
-    const QString fichas = reduzido(QString::fromUtf8(builderResource(QStringLiteral("large_fichas.sql"))), porcento);
-    const QString movimento =
-        reduzido(QString::fromUtf8(builderResource(QStringLiteral("large_movement.sql"))), porcento);
-    if (!fichas.contains(QStringLiteral("(I < %1)").arg(5000 * porcento / 100))
-        || !movimento.contains(QStringLiteral("(I < %1)").arg(200000 * porcento / 100)))
-        throw SiopeError(QStringLiteral("Os scripts do município grande mudaram: ajuste o benchmark"));
-    const QString estatisticas = QString::fromUtf8(builderResource(QStringLiteral("statistics.sql")));
-    {
-        DatabaseConnection atual(built.currentDb);
-        runSqlScript(atual.db(), fichas, kAno);
-        runSqlScript(atual.db(), movimento, kAno);
-        runSqlScript(atual.db(), estatisticas, kAno);
-    }
-    DatabaseConnection seguinte(built.followingDb);
-    runSqlScript(seguinte.db(), fichas, kAno + 1);
-    runSqlScript(seguinte.db(), estatisticas, kAno + 1);
+    o.large = true;
+    o.size = porcento;
+    buildExercise(o);
 }
 
 struct Referencia
@@ -590,47 +609,92 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const QStringList args = app.arguments();
+    LinhaDeComando linha(
+        QStringLiteral("The generation run at municipal scale: every figure of the README's performance section."));
+    QCommandLineParser &parser = linha.parser();
+    const QCommandLineOption opPasta(QStringLiteral("folder"),
+                                     QStringLiteral("Folder of the municipalities, each built when it has no ZEDO.INI "
+                                                    "and reused otherwise (default: a temporary folder)."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption opServidor(
+        QStringLiteral("servidor"),
+        QStringLiteral("Also the realistic form through the Firebird server HOST on this machine."),
+        QStringLiteral("HOST"));
+    const QCommandLineOption opSemReferencia(QStringLiteral("sem-referencia"),
+                                             QStringLiteral("Leave out the statements per ficha (minutes)."));
+    const QCommandLineOption opTamanho(
+        QStringLiteral("size"),
+        QStringLiteral("Sizes of the large municipality in percent, 25 to 400, separated by commas (default 100)."),
+        QStringLiteral("PERCENT"), QStringLiteral("100"));
+    const QCommandLineOption opRodadas(QStringLiteral("rodadas"),
+                                       QStringLiteral("Rounds of run and own floor for each form (default 5)."),
+                                       QStringLiteral("N"), QStringLiteral("5"));
+    // The program's own children: one form measured, one reference run.
+    QCommandLineOption opMede(QStringLiteral("mede"), QString(), QStringLiteral("DIR"));
+    opMede.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption opExecuta(QStringLiteral("executa"), QString(), QStringLiteral("DIR"));
+    opExecuta.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({opPasta, opServidor, opSemReferencia, opTamanho, opRodadas, opMede, opExecuta});
+    linha.analisa(app.arguments(), 0, 1);
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(opExecuta))
+        linha.recusa(QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst());
+    const int rodadas = linha.inteiro(parser.value(opRodadas), QStringLiteral("--rodadas"), 1, 50);
+    QList<int> tamanhos;
+    for (const QString &t : parser.value(opTamanho).split(u',', Qt::SkipEmptyParts))
+        tamanhos << linha.inteiro(t.trimmed(), QStringLiteral("--size"), 25, 400);
+    std::sort(tamanhos.begin(), tamanhos.end());
+    tamanhos.erase(std::unique(tamanhos.begin(), tamanhos.end()), tamanhos.end());
+    if (tamanhos.isEmpty())
+        linha.recusa(QStringLiteral("--size names no size"));
+
     try {
-        if (args.size() >= 3 && args.at(1) == QLatin1String("--mede"))
-            return mede(args.at(2));
-        if (args.size() >= 4 && args.at(1) == QLatin1String("--executa"))
-            return executa(args.at(2), args.at(3) == QLatin1String("memoria") ? ModoValores::Memoria
-                                                                                : ModoValores::PorFicha);
+        if (parser.isSet(opMede))
+            return mede(parser.value(opMede), rodadas);
+        if (parser.isSet(opExecuta)) {
+            const QString modo = parser.positionalArguments().value(0);
+            if (modo != QLatin1String("memoria") && modo != QLatin1String("porficha"))
+                linha.recusa(QStringLiteral("--executa DIR takes memoria or porficha"));
+            return executa(parser.value(opExecuta),
+                           modo == QLatin1String("memoria") ? ModoValores::Memoria : ModoValores::PorFicha);
+        }
 
         QString folder;
         std::unique_ptr<QTemporaryDir> temporaria;
-        const int at = int(args.indexOf(QStringLiteral("--folder")));
-        if (at >= 0 && at + 1 < args.size()) {
-            folder = QDir(args.at(at + 1)).absolutePath();
+        if (parser.isSet(opPasta)) {
+            folder = QDir(parser.value(opPasta)).absolutePath();
             QDir().mkpath(folder);
         } else {
             temporaria = std::make_unique<QTemporaryDir>();
             folder = temporaria->path();
         }
-        const int s = int(args.indexOf(QStringLiteral("--servidor")));
-        const QString servidor = s >= 0 && s + 1 < args.size() ? args.at(s + 1) : QString();
-        const bool comReferencia = !args.contains(QStringLiteral("--sem-referencia"));
+        const QString servidor = parser.value(opServidor);
+        const bool comReferencia = !parser.isSet(opSemReferencia);
 
         std::printf("machine: %d cores, load average at start: %s\n", QThread::idealThreadCount(),
                     qPrintable(QString::fromLatin1([] {
                         QFile f(QStringLiteral("/proc/loadavg"));
                         return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("?");
                     }())));
-        const QString grande = folder + QStringLiteral("/grande");
-        const QString realista = folder + QStringLiteral("/realista");
-        constroi(grande, false);
-        constroi(realista, true);
 
         QList<Forma> formas;
-        formas << medeForma(QStringLiteral("large municipality, the fixture's form"), grande);
-        formas << medeForma(QStringLiteral("realistic large municipality (movement in date order, plain DESPESA_NIVEL)"),
-                            realista);
-        if (!servidor.isEmpty()) {
-            QTemporaryDir noServidor;
-            const QString copia =
-                copiaParaServidor(realista, noServidor.path() + QStringLiteral("/servidor"), servidor);
-            formas << medeForma(QStringLiteral("realistic, through the server ") + servidor, copia);
+        for (const int tamanho : std::as_const(tamanhos)) {
+            // 100 % keeps the folders of earlier runs of this benchmark.
+            const QString sufixo = tamanho == 100 ? QString() : QStringLiteral("-%1").arg(tamanho);
+            const QString grande = folder + QStringLiteral("/grande") + sufixo;
+            const QString realista = folder + QStringLiteral("/realista") + sufixo;
+            constroi(grande, false, tamanho);
+            constroi(realista, true, tamanho);
+            formas << medeForma(QStringLiteral("large municipality, the fixture's form"), grande, tamanho, rodadas);
+            formas << medeForma(
+                QStringLiteral("realistic large municipality (movement in date order, plain DESPESA_NIVEL)"), realista,
+                tamanho, rodadas);
+            if (!servidor.isEmpty()) {
+                QTemporaryDir noServidor;
+                const QString copia =
+                    copiaParaServidor(realista, noServidor.path() + QStringLiteral("/servidor"), servidor);
+                formas << medeForma(QStringLiteral("realistic, through the server ") + servidor, copia, tamanho,
+                                    rodadas);
+            }
         }
 
         std::printf("\nstatements of the expense part by municipality size:\n");
@@ -679,7 +743,7 @@ int main(int argc, char **argv)
 
         // The editor's figures move a lot from one run to the next (its save waits on the
         // disk): each is the median of three runs of bench_relacionar.
-        std::printf("\nrelation editor (bench_relacionar, medians of %d runs):\n", kRodadas);
+        std::printf("\nrelation editor (bench_relacionar, medians of %d runs):\n", kRodadasEditor);
         QMap<int, QStringList> editor;
         auto figuraEditor = [&](int fichas, const QString &rotulo) {
             QList<double> valores;
@@ -688,7 +752,7 @@ int main(int argc, char **argv)
             return mediana(valores);
         };
         for (const int fichas : {50000, 100000, 200000}) {
-            for (int rodada = 0; rodada < kRodadas; ++rodada)
+            for (int rodada = 0; rodada < kRodadasEditor; ++rodada)
                 editor[fichas] << outroBench(QStringLiteral("/../relations/bench_relacionar"), {QString::number(fichas)});
             std::printf("  %6d fichas: open %.0f ms, automatic relation %.0f ms, save %.0f ms\n", fichas,
                         figuraEditor(fichas, QStringLiteral("open the editor")),
@@ -716,11 +780,12 @@ int main(int argc, char **argv)
                     figuraEditor(100000, QStringLiteral("save the relation")) / 1000,
                     figuraEditor(200000, QStringLiteral("save the relation")) / 1000, expoenteSave);
 
-        std::printf("\nREADME, performance table (medians of %d, run and floors alternating in one process):\n\n",
-                    kRodadas);
+        std::printf("\nREADME, performance table (%d rounds, run and own floor alternating in one process; runs: "
+                    "median; own floor: the best round):\n\n",
+                    rodadas);
         std::printf("| what |");
         for (const Forma &f : std::as_const(formas))
-            std::printf(" %s |", qPrintable(f.nome));
+            std::printf(" %s, %d %% |", qPrintable(f.nome), f.tamanho);
         std::printf("\n|---|");
         for (int i = 0; i < formas.size(); ++i)
             std::printf("---|");
@@ -730,13 +795,19 @@ int main(int argc, char **argv)
                 std::printf(" %s |", qPrintable(valor(f)));
         };
         const auto s2 = [](double v) { return QString::number(v, 'f', 2) + QStringLiteral(" s"); };
-        linha("full run (both parts, all entities)", [&](const Forma &f) { return s2(f.total); });
+        linha("full run (both parts, all entities): median (spread)",
+              [&](const Forma &f) { return s2(f.total.mediana) + QStringLiteral(" (") + textoFaixa(f.total) + u')'; });
         linha("until the first block (checks) / revenue blocks / expense part", [&](const Forma &f) {
             return s2(f.verificacoes) + QStringLiteral(" / ") + s2(f.receitas) + QStringLiteral(" / ") + s2(f.despesas);
         });
-        linha("own floor: the run's statements alone, one after the other, fully fetched",
-              [&](const Forma &f) { return s2(f.piso) + QStringLiteral(" (%1 statements)").arg(f.instrucoes); });
-        linha("run / own floor", [&](const Forma &f) { return QString::number(f.total / f.piso, 'f', 2); });
+        linha("own floor: the run's statements alone, one after the other, fully fetched: best (spread)",
+              [&](const Forma &f) {
+                  return s2(f.pisoMelhor) + QStringLiteral(" (") + textoFaixa(f.piso)
+                         + QStringLiteral("; %1 statements)").arg(f.instrucoes);
+              });
+        linha("run / own floor: median run / best floor (per round)", [&](const Forma &f) {
+            return QString::number(f.razaoMelhorPiso(), 'f', 2) + QStringLiteral(" (") + textoFaixa(f.razao) + u')';
+        });
         linha("engine floor: expense sources and budgeted fichas straight from the tables",
               [&](const Forma &f) { return s2(f.motor); });
         linha("longest stretch without handling input",
@@ -750,6 +821,22 @@ int main(int argc, char **argv)
         std::printf("\n\nslowest statements of the realistic run's own floor:\n");
         for (const QString &l : std::as_const(formas.at(1).lentas))
             std::printf("  %s\n", qPrintable(l));
+        if (tamanhos.size() > 1) {
+            // Growth of the median run from the smallest size to the largest, form by form.
+            std::printf("\ngrowth of the full run, %d %% to %d %%:\n", tamanhos.first(), tamanhos.last());
+            for (const Forma &menor : std::as_const(formas)) {
+                if (menor.tamanho != tamanhos.first())
+                    continue;
+                for (const Forma &maior : std::as_const(formas)) {
+                    if (maior.tamanho == tamanhos.last() && maior.nome == menor.nome) {
+                        const double expoente = std::log(maior.total.mediana / menor.total.mediana)
+                                                / std::log(double(maior.tamanho) / menor.tamanho);
+                        std::printf("  %s: %.2f s to %.2f s, size^%.2f\n", qPrintable(menor.nome),
+                                    menor.total.mediana, maior.total.mediana, expoente);
+                    }
+                }
+            }
+        }
     } catch (const SiopeError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -3,6 +3,7 @@
 // and peak memory. Usage: bench_geracao [--folder DIR] (DIR is built when it holds
 // no ZEDO.INI, and reused otherwise).
 #include "DatabaseBuilder.h"
+#include "base/LinhaDeComando.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -69,10 +70,15 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QString folder;
     std::unique_ptr<QTemporaryDir> temporary;
-    const QStringList args = app.arguments();
-    const int at = int(args.indexOf(QStringLiteral("--folder")));
-    if (at >= 0 && at + 1 < args.size()) {
-        folder = QDir(args.at(at + 1)).absolutePath();
+    LinhaDeComando linha(QStringLiteral("A full generation run over the large municipality of the database builder."));
+    const QCommandLineOption pasta(QStringLiteral("folder"),
+                                   QStringLiteral("Program folder of the municipality: built when it holds no "
+                                                  "ZEDO.INI, reused otherwise (default: a temporary folder)."),
+                                   QStringLiteral("DIR"));
+    linha.parser().addOption(pasta);
+    linha.analisa(app.arguments());
+    if (linha.parser().isSet(pasta)) {
+        folder = QDir(linha.parser().value(pasta)).absolutePath();
         QDir().mkpath(folder);
     } else {
         temporary = std::make_unique<QTemporaryDir>();

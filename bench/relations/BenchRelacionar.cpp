@@ -2,6 +2,7 @@
 // window (load, colours), scrolling through the grid and one automatic relation.
 // Usage: bench_relacionar [fichas] [picture.png]
 #include "DatabaseBuilder.h"
+#include "base/LinhaDeComando.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -66,8 +67,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int fichas = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
-    const QString imagem = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    LinhaDeComando linha(QStringLiteral("Times the relation editor on a revenue sub-page of fichas (default "
+                                        "50,000); the picture, when named, shows the editor."),
+                         QStringLiteral("[fichas] [picture.png]"));
+    linha.analisa(QCoreApplication::arguments(), 0, 2);
+    const QStringList argumentos = linha.parser().positionalArguments();
+    const int fichas = argumentos.isEmpty() ? 50000 : linha.inteiro(argumentos.at(0), QStringLiteral("fichas"), 1, 10000000);
+    const QString imagem = argumentos.value(1);
 
     SilentDialogs dialogos;
     defineDialogs(&dialogos);

@@ -1,5 +1,6 @@
 -- Large municipality, on top of the demo (runs on both exercises): 2,000 revenue fichas
 -- (10001-12000) and 5,000 education expense fichas (20001-25000) with appropriations.
+-- The builder's size scales both counts ({FICHAS_RECEITA}, {FICHAS_DESPESA}).
 -- Every new ficha copies the account, classification, link, SIOPE code and function 365
 -- flags of a demo ficha (its template), so relations and classification stay complete.
 -- Amounts come from a linear congruential generator seeded with the year: each
@@ -17,7 +18,7 @@ BEGIN
 
     -- Templates: budgetary revenue fichas of the demo whose codes the list accepts.
     I = 0;
-    WHILE (I < 2000) DO
+    WHILE (I < {FICHAS_RECEITA}) DO
     BEGIN
         X = MOD(X * 1103515245 + 12345, 2147483648);
         T = CASE MOD(I, 10) WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 5 WHEN 4 THEN 6
@@ -33,7 +34,7 @@ BEGIN
     -- Templates: education fichas of the demo with one link and a valid code, covering
     -- own resources, FUNDEB, linked resources, salary-education and credit operations.
     I = 0;
-    WHILE (I < 5000) DO
+    WHILE (I < {FICHAS_DESPESA}) DO
     BEGIN
         X = MOD(X * 1103515245 + 12345, 2147483648);
         T = CASE MOD(I, 20) WHEN 0 THEN 101 WHEN 1 THEN 102 WHEN 2 THEN 103 WHEN 3 THEN 104

@@ -2,6 +2,7 @@
 -- (six each), and 200,000 commitments on the 5,000 bulk expense fichas, each with two
 -- liquidations and two payments (400,000 of each). About 2% of the commitments are of
 -- type RD; every tenth second payment is partial. All dates fall inside the exercise.
+-- The builder's size scales the counts ({FICHAS_RECEITA}, {FICHAS_DESPESA}, {EMPENHOS}).
 
 SET TERM ^ ;
 
@@ -13,7 +14,7 @@ EXECUTE BLOCK AS
 BEGIN
     X = {ANO} + 7;
     I = 0;
-    WHILE (I < 2000) DO
+    WHILE (I < {FICHAS_RECEITA}) DO
     BEGIN
         K = 1;
         WHILE (K <= 6) DO
@@ -45,11 +46,11 @@ EXECUTE BLOCK AS
 BEGIN
     X = {ANO} + 11;
     I = 0;
-    WHILE (I < 200000) DO
+    WHILE (I < {EMPENHOS}) DO
     BEGIN
         P = 1000001 + I;
         X = MOD(X * 1103515245 + 12345, 2147483648);
-        F = 20001 + MOD(X, 5000);
+        F = 20001 + MOD(X, {FICHAS_DESPESA});
         X = MOD(X * 1103515245 + 12345, 2147483648);
         R = MOD(X, 100);
         TP = CASE WHEN R < 2 THEN 'RD' WHEN R < 60 THEN 'OR' WHEN R < 85 THEN 'GL' ELSE 'ES' END;

@@ -1,6 +1,7 @@
 #include "dataset/ClientDataSet.h"
 
 #include "base/Errors.h"
+#include "dataset/TextoSql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -568,13 +569,18 @@ void ClientDataSet::cancelUpdates()
 
 // ---------------------------------------------------------------- look-up
 
-bool ClientDataSet::valueMatches(int field, const QVariant &stored, const QVariant &wanted, bool partial) const
+bool ClientDataSet::valueMatches(int field, const QVariant &stored, const QVariant &wanted, TextMatch match) const
 {
     const FieldDef &def = m_fields.at(field);
     if (def.isText()) {
         const QString &have = asText(stored);
         const QString &want = asText(wanted);
-        return partial ? have.startsWith(want) : have == want;
+        switch (match) {
+        case TextMatch::Prefix: return have.startsWith(want);
+        case TextMatch::WithoutTrailingBlanks: return igualNoBanco(have, want);
+        case TextMatch::Exact: break;
+        }
+        return have == want;
     }
     if (!wanted.isValid() || !stored.isValid())
         return !wanted.isValid() && !stored.isValid();
@@ -582,6 +588,17 @@ bool ClientDataSet::valueMatches(int field, const QVariant &stored, const QVaria
 }
 
 int ClientDataSet::find(const QStringList &fields, const QVariantList &values, bool partialLastKey) const
+{
+    return findMatching(fields, values, partialLastKey ? TextMatch::Prefix : TextMatch::Exact, TextMatch::Exact);
+}
+
+int ClientDataSet::findAsDatabase(const QStringList &fields, const QVariantList &values) const
+{
+    return findMatching(fields, values, TextMatch::WithoutTrailingBlanks, TextMatch::WithoutTrailingBlanks);
+}
+
+int ClientDataSet::findMatching(const QStringList &fields, const QVariantList &values, TextMatch lastKey,
+                                TextMatch others) const
 {
     if (fields.isEmpty() || fields.size() != values.size())
         throw SiopeError(QStringLiteral("Busca com campos e valores que não se correspondem."));
@@ -596,30 +613,32 @@ int ClientDataSet::find(const QStringList &fields, const QVariantList &values, b
         wanted.append(value);
     }
     const int last = int(indexes.size()) - 1;
+    const auto matchOf = [&](int i) { return i == last ? lastKey : others; };
     auto rowMatches = [&](int position) {
         const Record &record = m_records[m_view[position]];
         for (int i = 0; i <= last; ++i) {
-            if (!valueMatches(indexes[i], record.values[indexes[i]], wanted.at(i), partialLastKey && i == last))
+            if (!valueMatches(indexes[i], record.values[indexes[i]], wanted.at(i), matchOf(i)))
                 return false;
         }
         return true;
     };
 
     int start = 0;
-    // Ordered by the first key field: jump to where its value begins.
+    // Ordered by the first key field: jump to where its value begins. Texts equal but
+    // for their trailing blanks need not lie together: those are searched throughout.
     const int firstField = indexes.front();
     const QVariant &firstValue = wanted.front();
     if (!m_indexFields.empty() && m_indexFields.front() == firstField && !firstValue.isNull()
-        && !(m_fields.at(firstField).isText() && asText(firstValue).isEmpty())) {
+        && !(m_fields.at(firstField).isText() && asText(firstValue).isEmpty())
+        && matchOf(0) != TextMatch::WithoutTrailingBlanks) {
         const FieldDef &def = m_fields.at(firstField);
         start = int(std::partition_point(m_view.begin(), m_view.end(),
                                          [&](int record) {
                                              return compareValues(def, m_records[record].values[firstField], firstValue) < 0;
                                          })
                     - m_view.begin());
-        const bool firstPartial = partialLastKey && last == 0;
         for (int position = start; position < int(m_view.size()); ++position) {
-            if (!valueMatches(firstField, m_records[m_view[position]].values[firstField], firstValue, firstPartial))
+            if (!valueMatches(firstField, m_records[m_view[position]].values[firstField], firstValue, matchOf(0)))
                 return -1;
             if (rowMatches(position))
                 return position;

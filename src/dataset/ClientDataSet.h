@@ -126,6 +126,9 @@ public:
     // fields). For text, Null and empty are the same. find() returns the
     // position or -1 and leaves the current row; locate() moves to it.
     int find(const QStringList &fields, const QVariantList &values, bool partialLastKey = false) const;
+    // The same with texts compared as Firebird compares them: equal when they are equal
+    // without their trailing blanks (a CHAR value and its VARCHAR twin are one key).
+    int findAsDatabase(const QStringList &fields, const QVariantList &values) const;
     bool locate(const QStringList &fields, const QVariantList &values, bool partialLastKey = false);
 
     // Display updates switched off around bulk edits; calls nest. The last
@@ -159,7 +162,9 @@ private:
     void notifyReset();
     void notifyRow(int position);
     void notifyCurrent();
-    bool valueMatches(int field, const QVariant &stored, const QVariant &wanted, bool partial) const;
+    enum class TextMatch { Exact, Prefix, WithoutTrailingBlanks };
+    bool valueMatches(int field, const QVariant &stored, const QVariant &wanted, TextMatch match) const;
+    int findMatching(const QStringList &fields, const QVariantList &values, TextMatch lastKey, TextMatch others) const;
 
     FieldDefs m_fields;
     QHash<QString, int> m_fieldByName;  // upper-cased names

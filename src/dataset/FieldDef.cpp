@@ -10,6 +10,10 @@
 
 namespace {
 
+const char *const kCaractereSemLugar =
+    "Não é possível gravar o caractere %1 no campo %2 (%3): o conjunto de caracteres %4 do banco de dados não o "
+    "contém.";
+
 [[noreturn]] void refuse(const FieldDef &field, const QVariant &value)
 {
     throw SiopeError(QStringLiteral("Valor inválido para o campo %1: \"%2\"").arg(field.name, value.toString()));
@@ -59,12 +63,6 @@ QVariant FieldDef::convert(const QVariant &value) const
         QString text = value.toString();
         if (size > 0 && text.size() > size)
             text.truncate(size);
-        if (type == FieldType::FixedText) {
-            qsizetype end = text.size();
-            while (end > 0 && text.at(end - 1) == u' ')
-                --end;
-            text.truncate(end);
-        }
         return text;
     }
 
@@ -149,4 +147,23 @@ QString FieldDef::displayText(const QVariant &value) const
     default:
         return value.toString();
     }
+}
+
+QString FieldDef::characterNotHeld(const QString &text) const
+{
+    if (!isText() || !characterSet.isValid())
+        return {};
+    TextCodec codec(characterSet);
+    QByteArray bytes;
+    qsizetype refused = -1;
+    if (!codec.isSupported() || codec.encode(text, bytes, refused) || refused < 0)
+        return {};
+    return describeCharacter(text, refused);
+}
+
+QString FieldDef::refusal(const QString &text, const QString &row) const
+{
+    const QString character = characterNotHeld(text);
+    return character.isEmpty() ? QString()
+                               : QString::fromUtf8(kCaractereSemLugar).arg(character, name, row, characterSet.name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firebird/CharacterSets.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -8,7 +10,7 @@
 // qint64, Float and Bcd double, Date QDate, DateTime QDateTime, Boolean bool.
 enum class FieldType {
     Text,       // variable-width text cut to the field's size
-    FixedText,  // fixed-width text (SQL CHAR): trailing blanks are padding and are dropped
+    FixedText,  // fixed-width text (SQL CHAR), kept as read: a CHAR value with its padding
     WideText,   // text declared as Unicode in a packet; held like Text
     SmallInt,
     Integer,
@@ -22,6 +24,8 @@ enum class FieldType {
 
 // One field of a dataset. size is the width in characters of a text field
 // (0 = unlimited) and the precision of a Bcd field; decimals is the scale of a Bcd field.
+// characterSet is the set of the database column a text field was read from, learned
+// when the rows were loaded (invalid otherwise): what may be written back into it.
 struct FieldDef
 {
     QString name;
@@ -29,6 +33,7 @@ struct FieldDef
     int size = 0;
     bool required = false;
     int decimals = 0;
+    CharacterSet characterSet = {};
 
     static FieldDef text(const QString &name, int size, bool required = false)
     {
@@ -61,10 +66,17 @@ struct FieldDef
     }
     bool isNumber() const { return isWholeNumber() || type == FieldType::Float || type == FieldType::Bcd; }
 
-    // The value as this field stores it: text cut to the width (fixed text also
-    // loses its trailing blanks), numbers and dates converted. A null or empty
+    // The value as this field stores it: text cut to the width (blanks included: a
+    // CHAR value keeps its padding), numbers and dates converted. A null or empty
     // non-text value gives Null. Throws SiopeError when the value does not fit the type.
     QVariant convert(const QVariant &value) const;
+
+    // The first character of text that the column's character set cannot hold, as a
+    // message names it ("ā" (U+0101)); empty when the set holds them all or is not known.
+    QString characterNotHeld(const QString &text) const;
+    // Why text cannot go into the column, naming the character, the field and the row
+    // ("FICHA 2", as the caller names it); empty when the column can hold it.
+    QString refusal(const QString &text, const QString &row) const;
 
     // The value as a grid shows it and as "as text" reads it: Null is empty,
     // numbers and dates follow the default locale, without thousands separators.

@@ -24,6 +24,7 @@ constexpr int sqlText = 452;
 constexpr int sqlTextNullable = 453;
 
 const QString recordNotFound = QStringLiteral("Registro não encontrado ou alterado por outro usuário.");
+const QString newRecord = QStringLiteral("novo registro");
 
 QString sqlName(const QString &name)
 {
@@ -146,6 +147,12 @@ SqlProvider::Rows SqlProvider::fetchAll(QSqlQuery &query) const
         }
     }
 
+    // What each text column may hold, for the save that writes it back.
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).isText())
+            fields[i].characterSet = firebirdColumnCharacterSet(query, columnOf[i]);
+    }
+
     std::vector<bool> trim(fields.size(), false);
     for (const QString &name : m_trimmedFields) {
         for (int i = 0; i < fields.size(); ++i) {
@@ -177,6 +184,29 @@ void SqlProvider::fill(ClientDataSet &dataSet, Rows rows) const
 {
     dataSet.replaceContents(rows.fields, std::move(rows.values));
     dataSet.setReadOnly(m_readOnly);
+}
+
+QString SqlProvider::unwritableValue(const ClientDataSet &dataSet, int record, const std::vector<int> &keys,
+                                     const std::vector<int> &updatable)
+{
+    const bool inserted = dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted;
+    std::vector<int> written = updatable;
+    if (inserted)
+        written.insert(written.end(), keys.begin(), keys.end());
+    for (int field : written) {
+        const QVariant &value = dataSet.recordValue(record, field);
+        const FieldDef &def = dataSet.fieldDef(field);
+        if (value.isNull() || !def.characterSet.isValid() || (!inserted && value == dataSet.originalValue(record, field))
+            || def.characterNotHeld(value.toString()).isEmpty())
+            continue;
+        QStringList key;
+        for (int k : keys) {
+            const QVariant &v = inserted ? dataSet.recordValue(record, k) : dataSet.originalValue(record, k);
+            key << dataSet.fieldDef(k).name + QLatin1Char(' ') + dataSet.fieldDef(k).displayText(v);
+        }
+        return def.refusal(value.toString(), key.isEmpty() ? newRecord : key.join(QStringLiteral(", ")));
+    }
+    return {};
 }
 
 int SqlProvider::applyUpdates(ClientDataSet &dataSet)
@@ -221,6 +251,23 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
             return false;
         });
     }
+    // Every value the save would write is checked against its column's character set
+    // first: a row with a character the set cannot hold is refused before anything is
+    // sent, and then nothing is sent at all.
+    {
+        int refusedBefore = 0;
+        for (int record : changed) {
+            const QString error = unwritableValue(dataSet, record, keys, updatable);
+            if (error.isEmpty())
+                continue;
+            ++refusedBefore;
+            if (m_reconcile)
+                m_reconcile(dataSet, record, error);
+        }
+        if (refusedBefore > 0)
+            return refusedBefore;
+    }
+
     // Names quoted once: a large save builds the same statement for every row.
     const QString table = sqlName(m_updateTable);
     std::vector<QString> names;

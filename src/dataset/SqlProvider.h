@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <vector>
 
 class ClientDataSet;
 class QSqlQuery;
@@ -90,12 +91,18 @@ public:
     // then meets refused rows in key order too.
     void setApplyInKeyOrder(bool inKeyOrder) { m_applyInKeyOrder = inKeyOrder; }
     // Posts an edit in progress, sends every pending change and returns the number of refused rows.
+    // Text goes into columns whose character sets the loading learned (FieldDef::characterSet):
+    // when a value holds a character its column's set cannot, every such row is refused
+    // with a message naming the character, the field and the row, and nothing is sent.
     int applyUpdates(ClientDataSet &dataSet);
     // Records the database accepted in the last applyUpdates(), for a caller that merges only those.
     const QList<int> &acceptedRecords() const { return m_accepted; }
 
 private:
     Rows fetchAll(QSqlQuery &query) const;
+    // The refusal of a row whose written value its column cannot hold; empty when it can.
+    static QString unwritableValue(const ClientDataSet &dataSet, int record, const std::vector<int> &keys,
+                                   const std::vector<int> &updatable);
 
     QSqlDatabase m_database;
     FieldDefs m_fieldDefs;

@@ -2,6 +2,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "base/Windows1252.h"
+#include "dataset/TextoSql.h"
 #include "base/DurableFile.h"
 #include "base/Errors.h"
 
@@ -216,6 +217,10 @@ QDateTime parseDateTime(QStringView text)
 
 QVariant readValue(const FieldDef &field, QStringView text)
 {
+    // The suite's Windows packets pad a fixed-width value to its width; the padding is
+    // the packet's, not the value's.
+    if (field.type == FieldType::FixedText)
+        return field.convert(semBrancosFinais(text.toString()));
     if (field.isText())
         return field.convert(text.toString());
     if (text.isEmpty())

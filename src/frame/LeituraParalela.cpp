@@ -63,3 +63,16 @@ void LeituraParalela::espera()
     if (m_estado->erro)
         std::rethrow_exception(std::exchange(m_estado->erro, nullptr));
 }
+
+SqlProvider::Rows LeituraParalela::le(const SqlProvider &provider, const QString &statement,
+                                      const QVariantMap &parameters)
+{
+    SqlProvider::Rows linhas;
+    LeituraParalela leitura(provider.database(), [&](QSqlDatabase &conexao) {
+        SqlProvider propria = provider;
+        propria.setDatabase(conexao);
+        linhas = propria.read(statement, parameters);
+    });
+    leitura.espera();
+    return linhas;
+}

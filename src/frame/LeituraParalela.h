@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset/SqlProvider.h"
+
 #include <QSqlDatabase>
 
 #include <exception>
@@ -26,6 +28,11 @@ public:
     LeituraParalela &operator=(const LeituraParalela &) = delete;
 
     bool terminou() const;
+
+    // A statement read through a provider on a connection of its own (a copy of the
+    // provider's), while this thread goes on handling its events; throws as espera().
+    static SqlProvider::Rows le(const SqlProvider &provider, const QString &statement,
+                                const QVariantMap &parameters = {});
 
     // Waits for the work to end while this thread goes on handling its events (the
     // caller keeps whatever must not run meanwhile refused), then throws what the

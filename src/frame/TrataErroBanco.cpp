@@ -1,5 +1,6 @@
 #include "frame/TrataErroBanco.h"
 
+#include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
 #include "base/Dialogs.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
@@ -65,21 +65,6 @@ void mostraErro(const QString &texto)
     mostra(texto, kCaptionErro, Dialogs::Icon::Error);
 }
 
-// Firebird's type code of a CHAR column (the low bit only marks it nullable).
-constexpr int kSqlText = 452;
-
-// A column as text. CHAR columns come back blank-padded through the driver;
-// VARCHAR ones keep their blanks.
-QString comoTexto(const QSqlRecord &registro, int coluna)
-{
-    QString texto = registro.value(coluna).toString();
-    if ((registro.field(coluna).typeID() & ~1) == kSqlText) {
-        while (texto.endsWith(u' '))
-            texto.chop(1);
-    }
-    return texto;
-}
-
 struct Bloqueio
 {
     QString bloqBanco, bloqNome, bloqMsg;
@@ -103,9 +88,10 @@ bool leBloqueio(Bloqueio &bloqueio)
                 if (query.exec(kSqlBloqueio)) {
                     if (query.next()) {
                         const QSqlRecord registro = query.record();
-                        bloqueio.bloqBanco = comoTexto(registro, 0);
-                        bloqueio.bloqNome = comoTexto(registro, 1);
-                        bloqueio.bloqMsg = comoTexto(registro, 2);
+                        // As read, a CHAR column with its padding, as the suite shows it.
+                        bloqueio.bloqBanco = registro.value(0).toString();
+                        bloqueio.bloqNome = registro.value(1).toString();
+                        bloqueio.bloqMsg = registro.value(2).toString();
                     }
                     ok = true;
                 }
@@ -126,7 +112,8 @@ bool mostraBloqueio(const QString &mensagem)
     Bloqueio bloqueio;
     if (!leBloqueio(bloqueio))
         return false;
-    if (bloqueio.bloqBanco == QLatin1String("S"))
+    // "S" as the database compares it: a wider CHAR column pads the flag.
+    if (igualNoBanco(bloqueio.bloqBanco, QStringLiteral("S")))
         mostraErro(kMsgBloqueado + bloqueio.bloqNome + u'\r' + kMsgUsuarioBloqueio + bloqueio.bloqMsg + u'\r'
                    + u'\r' + kMsgErroBloqueio + mensagem);
     else

@@ -6,6 +6,7 @@
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "dataset/SqlProvider.h"
+#include "dataset/TextoSql.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -184,9 +185,7 @@ QString Tdm::clienteCampo(const QString &field) const
 {
     if (qrCliente.isEmpty() || qrCliente.fieldIndex(field) < 0)
         return {};
-    QString text = qrCliente.text(field);
-    // Text columns may come back blank-padded through the driver.
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    // The entity's settings are a year and captions: a CHAR column's padding is no part
+    // of them, as the database compares them.
+    return semBrancosFinais(qrCliente.text(field));
 }

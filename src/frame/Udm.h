@@ -66,7 +66,8 @@ public:
     void abreCliente();
     void fechaCliente();
     bool clienteAberto() const { return m_clienteAberto; }
-    // A field of the current (first) row of qrCliente as text; empty without rows.
+    // A field of the current (first) row of qrCliente as text, without trailing blanks;
+    // empty without rows.
     QString clienteCampo(const QString &field) const;
 
     // Revenues of the reported exercise and budgeted revenues of the following one.

@@ -473,16 +473,9 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     // RECEITA_NIVEL sums the whole exercise, while the expense sources may be read
     // beside it: the statement runs on a connection of its own and the window goes on
     // handling input.
-    SqlProvider::Rows linhasFonte;
-    LeituraParalela leitura(provider.database(), [&](QSqlDatabase &conexao) {
-        SqlProvider propria = provider;
-        propria.setDatabase(conexao);
-        linhasFonte = propria.read(comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
-                                   {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
-                                    {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}});
-    });
-    leitura.espera();
-    provider.fill(fonte, std::move(linhasFonte));
+    provider.fill(fonte, LeituraParalela::le(provider, comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
+                                             {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
+                                              {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}}));
     if (const auto codigo = empresaDaExecucao())
         fonte.setFilter(Filter::intEquals(QStringLiteral("EMPRESA"), *codigo));
     else
@@ -505,7 +498,9 @@ void GeracaoAnual::blocoReceita(bool seguinte)
                                                           QStringLiteral("REALIZADO_ANTERIOR")};
         for (; !fonte.eof(); fonte.next()) {
             const QString codigo = fonte.text(QStringLiteral("CODRE"));
-            const int pos = cdsGERAR_CSV.find({QStringLiteral("CODIGO")}, {codigo});
+            // One row per code as the statements group them: a CHAR code of one
+            // exercise and the VARCHAR code of the other are the same code.
+            const int pos = cdsGERAR_CSV.findAsDatabase({QStringLiteral("CODIGO")}, {codigo});
             if (pos >= 0) {
                 cdsGERAR_CSV.setPosition(pos);
                 cdsGERAR_CSV.edit();

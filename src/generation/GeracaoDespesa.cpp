@@ -1,5 +1,6 @@
 #include "generation/GeracaoDespesa.h"
 
+#include "dataset/TextoSql.h"
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
 #include "base/Dialogs.h"
@@ -163,14 +164,17 @@ GeracaoDespesa::GeracaoDespesa(ExecucaoGeracao &run, FonteValoresDespesa &valore
 
 QString GeracaoDespesa::condicaoGrupos(const QString &SIOPE_VINCULO)
 {
-    if (SIOPE_VINCULO.isEmpty())
+    // The padding of a CHAR column holds no group, and its Null comes as blanks
+    // (COALESCE keeps the column's type): as the database compares, blanks are empty.
+    const QString escolha = semBrancosFinais(SIOPE_VINCULO);
+    if (escolha.isEmpty())
         return txt(kGruposPadrao);
     QString lista;
     QString codigo;
-    for (const QChar c : SIOPE_VINCULO) {
+    for (const QChar c : escolha) {
         codigo += c;
         if (codigo.size() == 3) {
-            lista += QStringLiteral(" (RECDIS.VINGRUPO = '") + dobraAspas(codigo) + QStringLiteral("') OR ");
+            lista += QStringLiteral(" (RECDIS.VINGRUPO = ") + literalSql(codigo) + QStringLiteral(") OR ");
             codigo.clear();
         }
     }

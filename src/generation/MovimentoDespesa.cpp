@@ -1,5 +1,6 @@
 #include "generation/MovimentoDespesa.h"
 
+#include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
@@ -62,15 +63,6 @@ Grupo &grupoDe(std::vector<Grupo> &daFicha, Igual igual, Grupo novo)
     daFicha.push_back(std::move(novo));
     return daFicha.back();
 }
-}
-
-QString semBrancosFinais(QString texto)
-{
-    qsizetype n = texto.size();
-    while (n > 0 && texto.at(n - 1) == QLatin1Char(' '))
-        --n;
-    texto.truncate(n);
-    return texto;
 }
 
 MovimentoDespesa::MovimentoDespesa(Tdm &dm) : m_dm(dm)
@@ -175,36 +167,56 @@ void MovimentoDespesa::iniciaEmpenhos()
             ~Avisa() { lidos.set_value(); }
         } avisa{*lidos};
         Empenhos e;
-        QHash<QString, QString> vinculos;  // one copy of each link text
+        QHash<QString, qint32> vinculos;  // each link text's place in e.vinculos
         QSqlQuery q = executaDespesa(db, QString::fromUtf8(kEmpenhos));
         while (q.next()) {
-            const qint64 pkemp = q.value(0).toLongLong();
             Empenho c;
+            c.pkemp = q.value(0).toLongLong();
             c.ficha = q.value(1).toLongLong();
-            if (const std::optional<QString> v = paraComparar(q.value(2))) {
-                auto copia = vinculos.constFind(*v);
-                if (copia == vinculos.cend())
-                    copia = vinculos.insert(*v, *v);
-                c.vinculo = *copia;
+            std::optional<QString> vinculo = paraComparar(q.value(2));
+            if (vinculo) {
+                auto indice = vinculos.constFind(*vinculo);
+                if (indice == vinculos.cend()) {
+                    indice = vinculos.insert(*vinculo, qint32(e.vinculos.size()));
+                    e.vinculos << *vinculo;
+                }
+                c.vinculo = *indice;
+                vinculo = e.vinculos.at(c.vinculo);  // the shared copy
             }
             const QVariant pkempa = q.value(3);
-            if (!pkempa.isNull())
+            c.temOrigem = !pkempa.isNull();
+            if (c.temOrigem)
                 c.pkempa = pkempa.toLongLong();
             const QVariant rd = q.value(4);
             c.tipoForaDoRD = !rd.isNull() && rd.toInt() == 0;
             if (!rd.isNull() && rd.toInt() == 1)
-                e.rd.insert(pkemp);
+                e.rd.insert(c.pkemp);
             if (q.value(6).toInt() == 1) {
                 const qint64 centavos = q.value(5).toLongLong();
                 grupoDe(
-                    e.datados[c.ficha], [&](const Empenhado &x) { return x.vinculo == c.vinculo; },
-                    Empenhado{c.vinculo, 0})
+                    e.datados[c.ficha], [&](const Empenhado &x) { return x.vinculo == vinculo; },
+                    Empenhado{vinculo, 0})
                     .centavos += centavos;
             }
-            e.porPkemp.insert(pkemp, std::move(c));
+            e.porPkemp.push_back(c);
         }
+        // Ordered for the look-ups of the liquidations and payments; of two commitments
+        // with one PKEMP the last read counts.
+        std::stable_sort(e.porPkemp.begin(), e.porPkemp.end(),
+                         [](const Empenho &a, const Empenho &b) { return a.pkemp < b.pkemp; });
+        auto fim = std::unique(e.porPkemp.rbegin(), e.porPkemp.rend(),
+                               [](const Empenho &a, const Empenho &b) { return a.pkemp == b.pkemp; });
+        e.porPkemp.erase(e.porPkemp.begin(), fim.base());
+        e.porPkemp.shrink_to_fit();
         m_empenhos = std::move(e);
     });
+}
+
+const MovimentoDespesa::Empenho *MovimentoDespesa::Empenhos::procura(qint64 pkemp) const
+{
+    const auto c = std::lower_bound(porPkemp.cbegin(), porPkemp.cend(), pkemp,
+                                    [](const Empenho &x, qint64 chave) { return x.pkemp < chave; });
+    return c != porPkemp.cend() && c->pkemp == pkemp ? &*c : nullptr;
 }
 
 const MovimentoDespesa::Empenhos &MovimentoDespesa::leEmpenhos()
@@ -226,55 +238,87 @@ namespace {
 template<typename Empenhos, typename Empenho>
 bool origemForaDoRD(const Empenhos &e, const Empenho &c)
 {
-    return e.rd.isEmpty() || (c.pkempa && !e.rd.contains(*c.pkempa));
+    return e.rd.isEmpty() || (c.temOrigem && !e.rd.contains(c.pkempa));
 }
 
-// A row of LIQUIDADA or VIEWVAPAG (B), kept until the commitments are read.
-struct Movimento
-{
-    qint64 ficha = 0;
-    qint64 pkemp = 0;
-    qint64 centavos = 0;
-    bool tipoForaDoRD = true;  // the liquidation's own type passes the RD condition
-};
+// The rows of a liquidation or payment statement (B: FICHA, PKEMP, ...) summed per
+// ficha (B.FICHA) and per the commitment's (C) ficha and link. A row without B.FICHA or
+// whose commitment the join with DESPES drops counts nowhere. The RD condition tests the
+// row's own type (colunaTipo: 1 when it passes) or, without that column, the
+// commitment's, and the commitment's origin.
+//
+// The statement runs beside the commitments' read: the rows that come before the
+// commitments are in wait in a buffer and are summed once these are, the others as they
+// come. A full buffer waits for the commitments, so that a large municipality never
+// holds more than its rows. None when the commitments' read failed (it tells so itself).
+// At most 8 MB of rows for each source: more than the large municipality's
+// liquidations bring while its commitments are read.
+constexpr std::size_t kLinhasEmEspera = 1 << 18;
 
-// The rows of a liquidation or payment statement, read while the commitments still
-// are. A row without B.FICHA or commitment counts nowhere. colunaTipo: the column
-// of the row's own RD test, or -1.
-std::vector<Movimento> leMovimento(QSqlQuery &q, int colunaCentavos, int colunaTipo)
+template<typename Empenhos>
+std::optional<MovimentoDespesa::Grupos> somaPorGrupo(QSqlQuery &q, const std::shared_future<void> &empenhosLidos,
+                                                     const std::optional<Empenhos> &empenhos, int colunaCentavos,
+                                                     int colunaTipo)
 {
-    std::vector<Movimento> linhas;
-    linhas.reserve(1 << 16);
+    struct Linha
+    {
+        qint64 ficha = 0;
+        qint64 pkemp = 0;
+        qint64 centavos = 0;
+        bool tipoForaDoRD = true;  // the row's own type passes the RD condition
+    };
+    MovimentoDespesa::Grupos grupos;
+    const auto soma = [&](const Linha &l) {
+        const Empenhos &e = *empenhos;
+        const auto *c = e.procura(l.pkemp);
+        if (!c)
+            return;
+        const std::optional<QString> vinculo = e.vinculo(*c);
+        auto &g = grupoDe(
+            grupos[l.ficha],
+            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == vinculo; },
+            MovimentoDespesa::Grupo{c->ficha, vinculo, 0, 0});
+        g.centavos += l.centavos;
+        if ((colunaTipo < 0 ? c->tipoForaDoRD : l.tipoForaDoRD) && origemForaDoRD(e, *c))
+            g.centavosSemRD += l.centavos;
+    };
+    std::vector<Linha> emEspera;
+    emEspera.reserve(kLinhasEmEspera);  // taken by the system only as the rows come
+    bool lidos = false;
+    const auto somaEmEspera = [&] {
+        lidos = true;
+        if (empenhos) {
+            for (const Linha &l : emEspera)
+                soma(l);
+        }
+        emEspera = {};
+    };
+    qint64 n = 0;
     while (q.next()) {
         const QVariant ficha = q.value(0);
         const QVariant pkemp = q.value(1);
         if (ficha.isNull() || pkemp.isNull())
             continue;
-        linhas.push_back({ficha.toLongLong(), pkemp.toLongLong(), q.value(colunaCentavos).toLongLong(),
-                          colunaTipo < 0 || q.value(colunaTipo).toInt() == 1});
+        const Linha l{ficha.toLongLong(), pkemp.toLongLong(), q.value(colunaCentavos).toLongLong(),
+                      colunaTipo < 0 || q.value(colunaTipo).toInt() == 1};
+        // Asked at the first row and at every 64th (the question costs a system call).
+        if (!lidos && (n++ % 64) == 0
+            && (emEspera.size() >= kLinhasEmEspera
+                || empenhosLidos.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            empenhosLidos.wait();
+            somaEmEspera();
+        }
+        if (!lidos)
+            emEspera.push_back(l);
+        else if (empenhos)
+            soma(l);
     }
-    return linhas;
-}
-
-// The rows summed per ficha (B.FICHA) and per the commitment's (C) ficha and link; a
-// row whose commitment the join with DESPES drops counts nowhere. The RD condition
-// tests the row's own type or the commitment's, and the commitment's origin.
-template<typename Empenhos>
-MovimentoDespesa::Grupos somaPorGrupo(const std::vector<Movimento> &linhas, const Empenhos &e, bool tipoDoEmpenho)
-{
-    MovimentoDespesa::Grupos grupos;
-    for (const Movimento &m : linhas) {
-        const auto c = e.porPkemp.constFind(m.pkemp);
-        if (c == e.porPkemp.cend())
-            continue;
-        auto &g = grupoDe(
-            grupos[m.ficha],
-            [&](const MovimentoDespesa::Grupo &x) { return x.fichaEmpenho == c->ficha && x.vinculo == c->vinculo; },
-            MovimentoDespesa::Grupo{c->ficha, c->vinculo, 0, 0});
-        g.centavos += m.centavos;
-        if ((tipoDoEmpenho ? c->tipoForaDoRD : m.tipoForaDoRD) && origemForaDoRD(e, *c))
-            g.centavosSemRD += m.centavos;
+    if (!lidos) {
+        empenhosLidos.wait();
+        somaEmEspera();
     }
+    if (!empenhos)
+        return std::nullopt;
     return grupos;
 }
 }
@@ -297,12 +341,8 @@ void MovimentoDespesa::iniciaLiquidacoes(const QString &ano)
     m_leituraLiquidacoes = std::make_unique<LeituraParalela>(
         conexao(), [this, ano, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kLiquidacoes).arg(ano));
-            const std::vector<Movimento> linhas = leMovimento(q, 3, 2);
-            empenhosLidos.wait();
-            if (!m_empenhos)
-                return;  // the commitments' read failed, and tells so
             // The liquidated value's RD condition tests the type LIQUIDADA gives (B).
-            m_liquidacoes = somaPorGrupo(linhas, *m_empenhos, false);
+            m_liquidacoes = somaPorGrupo(q, empenhosLidos, m_empenhos, 3, 2);
         });
 }
 
@@ -322,12 +362,8 @@ void MovimentoDespesa::iniciaPagamentos()
     m_leituraPagamentos =
         std::make_unique<LeituraParalela>(conexao(), [this, empenhosLidos = m_empenhosLidos](QSqlDatabase &db) {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos));
-            const std::vector<Movimento> linhas = leMovimento(q, 2, -1);
-            empenhosLidos.wait();
-            if (!m_empenhos)
-                return;
             // The paid value's tests the commitment's type (C).
-            m_pagamentos = somaPorGrupo(linhas, *m_empenhos, true);
+            m_pagamentos = somaPorGrupo(q, empenhosLidos, m_empenhos, 2, -1);
         });
 }
 

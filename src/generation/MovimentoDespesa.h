@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <memory>
@@ -13,10 +14,6 @@ class LeituraParalela;
 class QSqlDatabase;
 class Tdm;
 
-// Firebird compares texts as if the shorter one were padded with blanks: two texts
-// are equal for it when they are equal without their trailing blanks.
-QString semBrancosFinais(QString texto);
-
 // What the year-N statements and the value statements of the expense sheets read in
 // the reported exercise, read once per run: the fichas with their categories,
 // appropriations and dated appropriation changes; every commitment; the dated
@@ -24,11 +21,13 @@ QString semBrancosFinais(QString texto);
 // Amounts of the movement are kept in whole cents.
 //
 // Each source is read on a connection and a thread of its own (LeituraParalela): the
-// window goes on handling input, and the sources are read side by side. A run starts
-// them once its checks have passed (antecipa()), and they go on beside its revenue
-// part; an answer waits for its source, and a source that was not started is read
-// when first asked for. A source that failed throws its error when it is asked for,
-// so a run that stops before then never sees it.
+// window goes on handling input, and the sources are read beside the revenue part. A
+// run starts them once its checks have passed (antecipa()); an answer waits for its
+// source, and a source that was not started is read when first asked for. The
+// liquidations and payments are read beside the commitments and summed as they come
+// once these are in; only the rows that come before are held meanwhile. A source that
+// failed throws its error when it is asked for, so a run that stops before then never
+// sees it.
 class MovimentoDespesa
 {
 public:
@@ -98,21 +97,34 @@ public:
     const Grupos &pagamentos();
 
 private:
+    // A commitment as the liquidations' and payments' join reads it (C), kept small:
+    // a large municipality has hundreds of thousands.
     struct Empenho
     {
+        qint64 pkemp = 0;
         qint64 ficha = 0;
-        std::optional<qint64> pkempa;
-        std::optional<QString> vinculo;
+        qint64 pkempa = 0;
+        qint32 vinculo = -1;  // in Empenhos::vinculos; -1 when Null
+        bool temOrigem = false;  // PKEMPA is not Null
         bool tipoForaDoRD = false;  // NOT C.TPEM = 'RD'
     };
 
     // The commitments read by one thread, for the others once complete.
     struct Empenhos
     {
-        QHash<qint64, Empenho> porPkemp;
+        std::vector<Empenho> porPkemp;  // ordered by PKEMP
+        QStringList vinculos;           // each link text once, without trailing blanks
         QSet<qint64> rd;  // PKEMP of the commitments of type RD
         Empenhados datados;
+
+        // The commitment of a PKEMP, or none.
+        const Empenho *procura(qint64 pkemp) const;
+        std::optional<QString> vinculo(const Empenho &c) const
+        {
+            return c.vinculo < 0 ? std::nullopt : std::optional<QString>(vinculos.at(c.vinculo));
+        }
     };
+
 
     QSqlDatabase conexao();
     void iniciaFichas();

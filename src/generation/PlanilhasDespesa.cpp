@@ -4,6 +4,7 @@
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
+#include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ExecucaoGeracao.h"
 
@@ -279,9 +280,11 @@ void PlanilhasDespesa::novaLinha(const Chamada &c, const ClientDataSet &fonte)
 void PlanilhasDespesa::somaExercicio(const Chamada &c)
 {
     if (!m_valores->linhasDoExercicio(c.exercicio, cdsDESPESA_ATU)) {
+        // The statement sums the year's commitments (a third of a second at four times
+        // the large municipality): the window goes on handling input meanwhile.
         SqlProvider provider(m_run.dm().Conexao.database());
         provider.setReadOnly(true);
-        provider.open(cdsDESPESA_ATU, c.sqlAtu);
+        provider.fill(cdsDESPESA_ATU, LeituraParalela::le(provider, c.sqlAtu));
         contaInstrucaoDespesa();
     }
     if (cdsDESPESA_ATU.isEmpty())
@@ -299,7 +302,7 @@ void PlanilhasDespesa::somaExercicio(const Chamada &c)
         const ValoresFicha v = m_valores->valores(c.EMPRESA, ficha, codigo, cfpro, c.valores);
         const double empenhado = cdsDESPESA_ATU.toDouble(QStringLiteral("DESPESA_EMPENHADA"));
 
-        const int pos = trabalho.find({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
+        const int pos = trabalho.findAsDatabase({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
         if (pos >= 0) {
             trabalho.setPosition(pos);
             trabalho.edit();
@@ -338,7 +341,7 @@ void PlanilhasDespesa::somaSeguinte(const Chamada &c)
     for (cdsDESPESA_SEG.first(); !cdsDESPESA_SEG.eof(); cdsDESPESA_SEG.next()) {
         const QString codigo = cdsDESPESA_SEG.text(QStringLiteral("CODIGO"));
         const double valor = cdsDESPESA_SEG.toDouble(QStringLiteral("VALOR"));
-        const int pos = trabalho.find({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
+        const int pos = trabalho.findAsDatabase({QStringLiteral("PLANILHA"), QStringLiteral("CODIGO")}, {c.PLANILHA, codigo});
         if (pos >= 0) {
             trabalho.setPosition(pos);
             trabalho.edit();

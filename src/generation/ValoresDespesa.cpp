@@ -3,6 +3,7 @@
 #include "dataset/MensagemBanco.h"
 #include "dataset/ObservadorInstrucoes.h"
 #include "dataset/SqlProvider.h"
+#include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
@@ -63,15 +64,8 @@ QString numeroFicha(const QString &FICHA)
 QString condicaoCodigos(const char *indent, const QString &CODIGO, const QString &CFPRO)
 {
     const QString i = QString::fromLatin1(indent);
-    return i + QStringLiteral("AND (A.CONTA_SIOPE LIKE '") + dobraAspas(CODIGO) + QStringLiteral("%')") + i
-           + QStringLiteral("AND (A.CFPRO LIKE '") + dobraAspas(CFPRO) + QStringLiteral("%')");
-}
-
-QString semBrancosADireita(QString text)
-{
-    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
-        text.chop(1);
-    return text;
+    return i + QStringLiteral("AND (A.CONTA_SIOPE LIKE ") + literalSql(CODIGO + QLatin1Char('%')) + QStringLiteral(")")
+           + i + QStringLiteral("AND (A.CFPRO LIKE ") + literalSql(CFPRO + QLatin1Char('%')) + QStringLiteral(")");
 }
 }
 
@@ -200,7 +194,7 @@ bool ValoresDespesa::exclusaoRD()
         const int campo = query.record().indexOf(QStringLiteral("RD"));
         if (campo < 0)
             throw SiopeError(QString::fromUtf8(kCampoNaoEncontrado).arg(QStringLiteral("RD")));
-        const QString rd = query.next() ? semBrancosADireita(query.value(campo).toString()) : QString();
+        const QString rd = query.next() ? semBrancosFinais(query.value(campo).toString()) : QString();
         m_exclusaoRD = rd != QLatin1String("T");
     }
     return *m_exclusaoRD;
@@ -254,16 +248,16 @@ bool ValoresDespesa::EXECUCAO_POR_MODALIDADE()
                 db.rollback();
         }
     }
-    return cdsPARAMORC_ATU.text(QStringLiteral("EXECUCAO")) == QLatin1String("M");
+    return igualNoBanco(cdsPARAMORC_ATU.text(QStringLiteral("EXECUCAO")), QStringLiteral("M"));
 }
 
 QString ValoresDespesa::listaVinculos(ExerciseConnection &conexao, const QString &statement)
 {
     QSqlQuery query = executaDespesa(conexao.database(), statement);
-    QString texto;
+    QStringList literais;
     while (query.next())
-        texto += QLatin1Char('\'') + dobraAspas(query.value(0).toString()) + QStringLiteral("',");
-    return QLatin1Char('\'') + texto.mid(1, texto.size() - 3) + QLatin1Char('\'');
+        literais << literalSql(query.value(0).toString());
+    return literais.isEmpty() ? QStringLiteral("''") : literais.join(QLatin1Char(','));
 }
 
 QString ValoresDespesa::LISTA_VINCULOS_ATU(const QString &statement)

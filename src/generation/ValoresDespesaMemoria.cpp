@@ -1,6 +1,7 @@
 #include "generation/ValoresDespesaMemoria.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "generation/CodigoEmpresa.h"
 
@@ -43,29 +44,12 @@ bool comecaComo(const std::optional<QString> &valor, const QString &inicio)
     return j == padrao.size();
 }
 
-// The values of a list of SQL literals ("'a','b'"), without trailing blanks.
+// The values of a list of SQL literals, without trailing blanks.
 QSet<QString> elementosDaLista(const QString &lista)
 {
     QSet<QString> elementos;
-    QString atual;
-    bool dentro = false;
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        const QChar c = lista[i];
-        if (!dentro) {
-            if (c == QLatin1Char('\'')) {
-                dentro = true;
-                atual.clear();
-            }
-        } else if (c != QLatin1Char('\'')) {
-            atual += c;
-        } else if (i + 1 < lista.size() && lista[i + 1] == QLatin1Char('\'')) {
-            atual += c;
-            ++i;
-        } else {
-            dentro = false;
-            elementos.insert(semBrancosFinais(atual));
-        }
-    }
+    for (const QString &valor : valoresDaListaSql(lista))
+        elementos.insert(semBrancosFinais(valor));
     return elementos;
 }
 

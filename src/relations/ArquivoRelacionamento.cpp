@@ -1,6 +1,5 @@
 #include "relations/ArquivoRelacionamento.h"
 
-#include "base/Windows1252.h"
 #include "dataset/XmlPacket.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
@@ -121,15 +120,15 @@ void ArquivoRelacionamento::validaCodigos(const QString &caminho, const QList<Mu
                               .arg(linha + 1)
                               .arg(dados.valueAt(linha, colunaConta).toString(), motivo));
     };
-    // A code the database's code page cannot hold would be refused by the save, and with
-    // it every later save: no row may carry one.
+    // A code the column's character set cannot hold would be refused by the save, and
+    // with it every later save: no row may carry one.
+    const ClientDataSet &alvo = m_rel.gradeAtiva();
+    const FieldDef &coluna = alvo.fieldDef(alvo.field(kContaSiope));
     for (int linha = 0; linha < dados.rowCount(); ++linha) {
         const QString codigo = dados.valueAt(linha, colunaCodigo).toString();
-        for (QChar c : codigo) {
-            if (Windows1252::toByte(c.unicode()) < 0)
-                throw recusa(linha, QStringLiteral("o código SIOPE \"%1\" tem caracteres que a base de dados não aceita.")
-                                        .arg(codigo));
-        }
+        if (!coluna.characterNotHeld(codigo).isEmpty())
+            throw recusa(linha, QStringLiteral("o código SIOPE \"%1\" tem caracteres que a base de dados não aceita.")
+                                    .arg(codigo));
     }
     // A code wider than the column matters only where it would be written.
     for (const Mudanca &m : mudancas) {

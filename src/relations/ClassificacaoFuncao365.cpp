@@ -1,6 +1,7 @@
 #include "relations/ClassificacaoFuncao365.h"
 
 #include "dataset/MensagemBanco.h"
+#include "dataset/TextoSql.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
 #include "relations/TextosRelacao.h"
@@ -95,7 +96,8 @@ bool ClassificacaoFuncao365::alterna(int position, const QString &field)
     }
     if (!Q_FICHA.setPosition(position) || !Q_FICHA.edit())
         return false;
-    if (Q_FICHA.text(clicado) == kSim) {
+    // A flag in a wider CHAR column comes padded: "S" as the database compares it.
+    if (igualNoBanco(Q_FICHA.text(clicado), kSim)) {
         Q_FICHA.setValue(clicado, kNao);
     } else {
         Q_FICHA.setValue(clicado, kSim);
@@ -201,5 +203,5 @@ ClassificacaoFuncao365::Imagem ClassificacaoFuncao365::imagemFlag(int position, 
     if (Q_FICHA.valueAt(position, Q_FICHA.field(kCreche)).toString().isEmpty()
         && Q_FICHA.valueAt(position, Q_FICHA.field(kPreEscola)).toString().isEmpty())
         return CaixaVazia;
-    return Q_FICHA.valueAt(position, Q_FICHA.field(flag)).toString() == kSim ? Visto : Cruz;
+    return igualNoBanco(Q_FICHA.valueAt(position, Q_FICHA.field(flag)).toString(), kSim) ? Visto : Cruz;
 }

@@ -1,6 +1,7 @@
 #include "relations/ListaSiope.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/TextoSql.h"
 #include "dataset/XmlPacket.h"
 #include "base/Errors.h"
 
@@ -44,8 +45,11 @@ void ListaSiope::carrega(ClientDataSet &lista, const QString &caminho)
         valores.reserve(campos.size());
         for (int i = 0; i < campos.size(); ++i) {
             const QVariant valor = arquivo.recordValue(registro, origem[i]);
+            // Codes are compared whole: a file's fixed-width field may pad them, the
+            // list holds them without the padding.
             valores.push_back(valor.isNull() ? QVariant()
-                                             : campos.at(i).convert(arquivo.fieldDef(origem[i]).displayText(valor)));
+                                             : campos.at(i).convert(semBrancosFinais(
+                                                   arquivo.fieldDef(origem[i]).displayText(valor))));
         }
         linhas.push_back(std::move(valores));
     }

@@ -1,6 +1,9 @@
 #include "relations/VinculosSiope.h"
 
+#include "dataset/ClientDataSet.h"
 #include "dataset/MensagemBanco.h"
+#include "dataset/SqlProvider.h"
+#include "dataset/TextoSql.h"
 #include "base/Dialogs.h"
 #include "base/Errors.h"
 #include "frame/Udm.h"
@@ -14,6 +17,7 @@ namespace {
 
 const QString kTituloAplicacao = QStringLiteral("Gerador de Arquivos - SIOPE");
 constexpr int kTamanhoCodigo = 3;
+const QString kNadaGravado = QStringLiteral("\rA escolha gravada não foi alterada.");
 
 const char *const kSqlVINCULO =
     R"(SELECT DISTINCT RECDIS.VINGRUPO, VINGRUPO.VINGRUPONOME FROM RECDIS INNER JOIN VINGRUPO ON VINGRUPO.VINGRUPO = RECDIS.VINGRUPO ORDER BY RECDIS.VINGRUPO)";
@@ -51,8 +55,11 @@ QStringList VinculosSiope::grupos()
 
 QString VinculosSiope::escolhaGravada()
 {
-    QSqlQuery qrAux = executa(m_dm.conexaoViva(m_dm.Conexao), kSqlAux);
-    return qrAux.next() ? qrAux.value(0).toString() : QString();
+    ClientDataSet qrAux;
+    SqlProvider(m_dm.conexaoViva(m_dm.Conexao)).open(qrAux, QString::fromUtf8(kSqlAux));
+    m_campoEscolha = qrAux.fieldDef(0);
+    // A CHAR column pads the codes, and its Null too (COALESCE keeps the column's type).
+    return qrAux.isEmpty() ? QString() : semBrancosFinais(qrAux.valueAt(0, 0).toString());
 }
 
 QString VinculosSiope::codigo(const QString &item)
@@ -86,8 +93,15 @@ QString VinculosSiope::codigos(const QStringList &itens, const QList<bool> &marc
 void VinculosSiope::salva(const QStringList &itens, const QList<bool> &marcados)
 {
     const QString escolha = codigos(itens, marcados);
-    if (!escolha.isEmpty())
+    if (!escolha.isEmpty()) {
+        // The column's character set, learned by reading it, is asked before the update.
+        if (!m_campoEscolha.characterSet.isValid())
+            escolhaGravada();
+        const QString recusa = m_campoEscolha.refusal(escolha, QStringLiteral("CADCLI"));
+        if (!recusa.isEmpty())
+            throw SiopeError(recusa + kNadaGravado);
         executa(m_dm.conexaoViva(m_dm.Conexao), kSqlGrava, {{QStringLiteral("CODIGOS"), escolha}});
+    }
     dialogs().messageBox(kMsgSalvos, kTituloAplicacao, Dialogs::Icon::None);
 }
 

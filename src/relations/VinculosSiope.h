@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset/FieldDef.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,7 @@ public:
     // One item per group that a revenue ficha uses and the group table names,
     // "VINGRUPO - VINGRUPONOME", in group order.
     QStringList grupos();
-    // The stored choice; empty when Null.
+    // The stored choice, without the padding of a CHAR column; empty when Null.
     QString escolhaGravada();
 
     // An item's code: its first three characters.
@@ -32,11 +34,13 @@ public:
     static QString codigos(const QStringList &itens, const QList<bool> &marcados);
 
     // Replaces the stored choice when anything is ticked (nothing ticked keeps it),
-    // then tells the user the parameters were saved.
+    // then tells the user the parameters were saved. A code with a character that the
+    // column's set cannot hold is refused (SiopeError) before anything is written.
     void salva(const QStringList &itens, const QList<bool> &marcados);
     // Clears the stored choice (Null) at once.
     void apaga();
 
 private:
     Tdm &m_dm;
+    FieldDef m_campoEscolha;  // SIOPE_VINCULO as the last reading found it
 };

@@ -268,6 +268,30 @@ private Q_SLOTS:
         QTRY_COMPARE(caminho->palette().color(QPalette::Base), CorDeFoco::kCor);
     }
 
+    // An older installation's database in character set NONE: the exercise and the
+    // entity's name as the suite's programs show them.
+    void panelsOnCharacterSetNone()
+    {
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.charsetNone = true;
+        buildExercise(o);
+        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            QVERIFY(tdm.DataModuleCreate());
+            TfrmPrincipalSIOPE2015 w(tdm, {QStringLiteral("qv"), QStringLiteral("ana")});
+            shows(w);
+            QCOMPARE(w.panelText(0), QStringLiteral("2015"));
+            QCOMPARE(w.panelText(1), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
+            QVERIFY(dialogs.shown.isEmpty());
+        }
+        definePastaPrograma(m_dir.path() + QLatin1Char('/'));
+    }
+
     void entityTableWithoutRowsLeavesPanelsEmpty()
     {
         QTemporaryDir dir;

@@ -11,9 +11,10 @@ struct DemoFixture
     QTemporaryDir dir;
     BuiltExercise built;
 
-    explicit DemoFixture(int year = 2015, bool withFollowing = true)
+    explicit DemoFixture(int year = 2015, bool withFollowing = true, const DatabaseForm &form = {})
     {
         BuildOptions options;
+        static_cast<DatabaseForm &>(options) = form;
         options.folder = dir.path();
         options.year = year;
         options.withFollowing = withFollowing;

@@ -1,5 +1,6 @@
 #include "dataset/ClientDataSet.h"
 #include "base/Errors.h"
+#include "dataset/TextoSql.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -202,7 +203,10 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldIndex("EMPRESA_X"), -1);
     }
 
-    void fixedTextDropsPadding()
+    // A CHAR value is held as the database gives it, padding included (cut only at the
+    // field's width); an exact look-up needs the padding, one as the database compares
+    // does not.
+    void fixedTextKeepsItsPadding()
     {
         ClientDataSet ds;
         ds.setFields({FieldDef::fixedText("CATEC", 13), FieldDef::text("NOME", 10)});
@@ -210,8 +214,52 @@ private Q_SLOTS:
         ds.setValue("CATEC", "3.1.90.11    ");
         ds.setValue("NOME", "nome  ");
         ds.post();
-        QCOMPARE(ds.text("CATEC"), QString("3.1.90.11"));
-        QCOMPARE(ds.text("NOME"), QString("nome  "));
+        QVERIFY(ds.append());
+        ds.setValue("CATEC", "3.1.90.11.00  x");
+        ds.post();
+        QCOMPARE(ds.valueAt(0, 0).toString(), QString("3.1.90.11    "));
+        QCOMPARE(ds.valueAt(0, 1).toString(), QString("nome  "));
+        QCOMPARE(ds.valueAt(1, 0).toString(), QString("3.1.90.11.00 "));
+        QCOMPARE(ds.find({"CATEC"}, {"3.1.90.11"}), -1);
+        QCOMPARE(ds.find({"CATEC"}, {"3.1.90.11    "}), 0);
+        QCOMPARE(ds.findAsDatabase({"CATEC"}, {"3.1.90.11"}), 0);
+        QCOMPARE(ds.findAsDatabase({"CATEC", "NOME"}, {"3.1.90.11 ", "nome"}), 0);
+        QCOMPARE(ds.findAsDatabase({"CATEC", "NOME"}, {"3.1.90.11", "nom"}), -1);
+        QCOMPARE(ds.findAsDatabase({"CATEC"}, {"3.1.90.11.00"}), 1);
+    }
+
+    // The look-up as the database compares returns the first row of the view whose
+    // texts equal the values but for trailing blanks, also where the index orders other
+    // texts between two such rows (a tab sorts before the blank).
+    void findAsDatabase_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("position");
+        QTest::newRow("record order, without blanks") << QString() << "A" << 0;
+        QTest::newRow("record order, with blanks") << QString() << "A  " << 0;
+        QTest::newRow("by the code, without blanks") << "CODIGO" << "A" << 0;
+        QTest::newRow("by the code, with blanks") << "CODIGO" << "A  " << 0;
+        QTest::newRow("by the code, the tab is another code") << "CODIGO" << "A\t" << 1;
+        QTest::newRow("by the code, missing") << "CODIGO" << "B" << -1;
+    }
+
+    void findAsDatabase()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, wanted);
+        QFETCH(int, position);
+        ClientDataSet ds;
+        ds.setFields({FieldDef::text("CODIGO", 5)});
+        for (const char *codigo : {"A", "A\t", "A  "}) {
+            QVERIFY(ds.append());
+            ds.setValue("CODIGO", QString::fromLatin1(codigo));
+            ds.post();
+        }
+        ds.setIndexFieldNames(index);
+        QCOMPARE(ds.findAsDatabase({"CODIGO"}, {wanted}), position);
+        if (position >= 0)
+            QVERIFY(igualNoBanco(ds.valueAt(position, 0).toString(), wanted));
     }
 
     void navigation()

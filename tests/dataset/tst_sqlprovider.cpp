@@ -1,5 +1,6 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/SqlProvider.h"
+#include "dataset/TextoSql.h"
 #include "base/Errors.h"
 #include "firebird/Firebird.h"
 
@@ -157,6 +158,162 @@ private Q_SLOTS:
 
     // A column's width is its characters, whatever its set's bytes per character: the
     // year of a NONE VARCHAR(4) keeps its four digits.
+    // A CHAR column comes padded to its width in characters, whatever its set, and
+    // keeps the padding through a declared fixed-width field too.
+    void charValuesKeepTheirPadding_data()
+    {
+        QTest::addColumn<QString>("set");
+        for (const char *set : {"NONE", "WIN1252", "ISO8859_1", "UTF8"})
+            QTest::newRow(set) << QString::fromLatin1(set);
+    }
+
+    void charValuesKeepTheirPadding()
+    {
+        QFETCH(QString, set);
+        exec(QStringLiteral("CREATE TABLE CODIGOS (FICHA INTEGER NOT NULL PRIMARY KEY, CODIGO CHAR(8) CHARACTER SET %1)")
+                 .arg(set));
+        QSqlQuery insert(m_db);
+        QVERIFY(insert.prepare("INSERT INTO CODIGOS VALUES (1, ?)"));
+        insert.bindValue(0, QString::fromUtf8("ÇÃ1"));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        for (const FieldDefs &fields : {FieldDefs{}, FieldDefs{FieldDef::integer("FICHA"), FieldDef::fixedText("CODIGO", 8)}}) {
+            ClientDataSet ds;
+            SqlProvider provider(m_db);
+            provider.setFieldDefs(fields);
+            provider.open(ds, QStringLiteral("SELECT FICHA, CODIGO FROM CODIGOS"));
+            QCOMPARE(int(ds.fieldDef(1).type), int(FieldType::FixedText));
+            QCOMPARE(ds.valueAt(0, 1).toString(), QString::fromUtf8("ÇÃ1     "));
+            QCOMPARE(ds.fieldDef(1).characterSet.name, set);
+        }
+    }
+
+    // Each column's character set, learned with the rows, decides what a save may write
+    // into it: a row whose new text the set cannot hold is refused with a message naming
+    // the character, the field and the row, and no row of the save is sent, not even the
+    // ones that could go (the statements below run without a transaction, each
+    // committed at once).
+    void aSaveChecksEveryValueAgainstItsColumnFirst_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("recusa");  // the message; empty when the save goes
+        const QString semLugar = QStringLiteral("Não é possível gravar o caractere %1 no campo CONTA_SIOPE (FICHA 2): o "
+                                                "conjunto de caracteres %2 do banco de dados não o contém.");
+        QTest::newRow("NONE, Windows-1252 letters") << "NONE" << QString::fromUtf8("Ç€É") << QString();
+        QTest::newRow("NONE, a letter Windows-1252 lacks")
+            << "NONE" << QString::fromUtf8("Çā") << semLugar.arg(QString::fromUtf8("\"ā\" (U+0101)"), "NONE");
+        QTest::newRow("WIN1252, the euro") << "WIN1252" << QString::fromUtf8("4€") << QString();
+        QTest::newRow("WIN1252, a Chinese letter")
+            << "WIN1252" << QString::fromUtf8("41中") << semLugar.arg(QString::fromUtf8("\"中\" (U+4E2D)"), "WIN1252");
+        QTest::newRow("ISO8859_1, Latin letters") << "ISO8859_1" << QString::fromUtf8("ÇÃ") << QString();
+        QTest::newRow("ISO8859_1, the euro Latin-1 lacks")
+            << "ISO8859_1" << QString::fromUtf8("4€") << semLugar.arg(QString::fromUtf8("\"€\" (U+20AC)"), "ISO8859_1");
+        QTest::newRow("UTF8, any letter") << "UTF8" << QString::fromUtf8("ā中😀") << QString();
+    }
+
+    void aSaveChecksEveryValueAgainstItsColumnFirst()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, texto);
+        QFETCH(QString, recusa);
+        exec(QStringLiteral("CREATE TABLE CODIGOS (FICHA INTEGER NOT NULL PRIMARY KEY, CONTA_SIOPE VARCHAR(10) CHARACTER SET %1)")
+                 .arg(set));
+        exec("INSERT INTO CODIGOS VALUES (1, 'A')");
+        exec("INSERT INTO CODIGOS VALUES (2, 'B')");
+        exec("INSERT INTO CODIGOS VALUES (3, 'C')");
+        ClientDataSet ds;
+        SqlProvider provider(m_db);
+        provider.setUpdateTable("CODIGOS");
+        provider.setKeyFields({"FICHA"});
+        QStringList erros;
+        provider.setReconcileHandler([&](ClientDataSet &, int, const QString &erro) {
+            erros << erro;
+            return SqlProvider::ReconcileAction::KeepPending;
+        });
+        provider.open(ds, QStringLiteral("SELECT FICHA, CONTA_SIOPE FROM CODIGOS ORDER BY FICHA"));
+        QCOMPARE(ds.fieldDef(1).characterSet.name, set);
+        for (const auto &[ficha, codigo] : {std::pair{1, QStringLiteral("X")}, std::pair{2, texto}}) {
+            QVERIFY(ds.locate({"FICHA"}, {ficha}));
+            QVERIFY(ds.edit());
+            ds.setValue("CONTA_SIOPE", codigo);
+            ds.post();
+        }
+        const int recusadas = provider.applyUpdates(ds);
+        if (recusa.isEmpty()) {
+            QCOMPARE(recusadas, 0);
+            QCOMPARE(erros, QStringList());
+            QCOMPARE(codesInDatabase("CODIGOS"), (QStringList{"1=X", "2=" + texto, "3=C"}));
+        } else {
+            QCOMPARE(recusadas, 1);
+            QCOMPARE(erros, QStringList{recusa});
+            QCOMPARE(codesInDatabase("CODIGOS"), (QStringList{"1=A", "2=B", "3=C"}));
+            QVERIFY(provider.acceptedRecords().isEmpty());
+            QCOMPARE(ds.changeCount(), 2);
+        }
+    }
+
+    // A value pasted into a statement selects its row in a column of any set: the
+    // statement goes as Windows-1252 on a connection with no set, so a plain literal
+    // holds other letters only for NONE and Windows-1252 columns.
+    void literalsSelectTheirRowInEveryColumnSet_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("NONE") << "NONE" << QString::fromUtf8("Ç'É");
+        QTest::newRow("WIN1252") << "WIN1252" << QString::fromUtf8("Ç'€");
+        QTest::newRow("ISO8859_1") << "ISO8859_1" << QString::fromUtf8("Ç'É");
+        QTest::newRow("UTF8, Windows-1252 letters") << "UTF8" << QString::fromUtf8("Ç'€");
+        QTest::newRow("UTF8, other letters") << "UTF8" << QString::fromUtf8("ā'中");
+        QTest::newRow("UTF8, plain") << "UTF8" << QStringLiteral("20'1");
+    }
+
+    void literalsSelectTheirRowInEveryColumnSet()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, texto);
+        exec(QStringLiteral("CREATE TABLE VINCULOS (V VARCHAR(10) CHARACTER SET %1, C CHAR(6) CHARACTER SET %1)").arg(set));
+        QSqlQuery insert(m_db);
+        QVERIFY(insert.prepare("INSERT INTO VINCULOS VALUES (?, ?)"));
+        insert.bindValue(0, texto);
+        insert.bindValue(1, texto);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        exec("INSERT INTO VINCULOS VALUES ('x', 'x')");
+        const QStringList condicoes{
+            QStringLiteral("V = ") + literalSql(texto),
+            QStringLiteral("C = ") + literalSql(texto),
+            QStringLiteral("C = ") + literalSql(texto + QStringLiteral("  ")),
+            QStringLiteral("V LIKE ") + literalSql(texto.left(2) + QLatin1Char('%')),
+            QStringLiteral("(V||C) IN (") + literalSql(QStringLiteral("y")) + QLatin1Char(',')
+                + literalSql(texto + texto) + QLatin1Char(')'),
+        };
+        for (const QString &condicao : condicoes)
+            QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM VINCULOS WHERE ") + condicao).toString(),
+                     QStringLiteral("1"));
+    }
+
+    // Plain text goes as the statements have always written it; the list reader gives
+    // back every value whatever form its literal took.
+    void literalForms_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("plain") << "2010001" << "'2010001'";
+        QTest::newRow("apostrophe") << "4'1%" << "'4''1%'";
+        QTest::newRow("empty") << "" << "''";
+        QTest::newRow("Windows-1252") << QString::fromUtf8("2Ç7'") << QString::fromUtf8("_WIN1252 '2Ç7'''");
+        QTest::newRow("beyond Windows-1252") << QString::fromUtf8("ā'") << "_UTF8 x'C48127'";
+    }
+
+    void literalForms()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, literal);
+        QCOMPARE(literalSql(texto), literal);
+        const QString lista = literalSql(QStringLiteral("a")) + QLatin1Char(',') + literal + QLatin1Char(',')
+                              + literalSql(QString::fromUtf8("€"));
+        QCOMPARE(valoresDaListaSql(lista), (QStringList{"a", texto, QString::fromUtf8("€")}));
+    }
+
     void widthsInCharacters_data()
     {
         QTest::addColumn<QString>("declaration");

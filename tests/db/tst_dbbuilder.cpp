@@ -2,6 +2,7 @@
 // rest of the program and its tests rely on.
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
+#include "common/BytesGravados.h"
 #include "firebird/Firebird.h"
 #include "frame/DatabaseSettings.h"
 
@@ -75,6 +76,54 @@ QMap<QString, QString> tablesAndColumns(DatabaseConnection &c)
         columns += (columns.isEmpty() ? QString() : QStringLiteral(" ")) + row.section(QLatin1Char('|'), 1);
     }
     return tables;
+}
+
+// A column's declared type as SQL writes it, text with its character set and a
+// collation other than the set's own ("CHAR(20) NONE", "NUMERIC(15,2)"); a column of a
+// view is "view " + its type.
+QString declaredType(DatabaseConnection &c, const QString &relation, const QString &column)
+{
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral(
+        "SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, "
+        "TRIM(S.RDB$CHARACTER_SET_NAME), TRIM(K.RDB$COLLATION_NAME), R.RDB$VIEW_BLR IS NOT NULL "
+        "FROM RDB$RELATION_FIELDS RF INNER JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "INNER JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+        "LEFT JOIN RDB$CHARACTER_SETS S ON S.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+        "LEFT JOIN RDB$COLLATIONS K ON K.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+        " AND K.RDB$COLLATION_ID = COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0) "
+        "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ?"));
+    q.addBindValue(relation);
+    q.addBindValue(column);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<no column %1.%2>").arg(relation, column);
+    const int type = q.value(0).toInt();
+    const int scale = -q.value(3).toInt();
+    QString text;
+    if (type == 14 || type == 37) {
+        text = QStringLiteral("%1(%2) %3")
+                   .arg(type == 14 ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR"))
+                   .arg(q.value(1).toInt())
+                   .arg(q.value(4).toString());
+        if (q.value(5).toString() != q.value(4).toString())
+            text += QLatin1Char(' ') + q.value(5).toString();
+    } else if (scale > 0) {
+        text = QStringLiteral("NUMERIC(%1,%2)").arg(q.value(2).toInt()).arg(scale);
+    } else {
+        const QMap<int, QString> names{{7, "SMALLINT"}, {8, "INTEGER"}, {12, "DATE"}, {16, "BIGINT"},
+                                       {27, "DOUBLE PRECISION"}, {35, "TIMESTAMP"}};
+        text = names.value(type, QStringLiteral("type %1").arg(type));
+    }
+    return q.value(6).toBool() ? QStringLiteral("view ") + text : text;
+}
+
+// The rows of every table of the minimal form, counted.
+QStringList rowCounts(DatabaseConnection &c, const QStringList &tables)
+{
+    QStringList counts;
+    for (const QString &table : tables)
+        counts << table + QLatin1Char(' ') + text(c, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return counts;
 }
 
 // A connection as another login than the owner; closed and removed on destruction.
@@ -636,6 +685,148 @@ private Q_SLOTS:
         QVERIFY(!q.exec(QStringLiteral("UPDATE CADCLI SET BLOQMSG = '%1'").arg(QChar(0x4E2D))));
     }
 
+    // Older installations' databases: character set NONE holding the Windows-1252
+    // bytes the suite's programs write, and codes declared CHAR; both exercises hold the
+    // demo's rows, in either schema.
+    void formsOfOlderSuites_data()
+    {
+        QTest::addColumn<bool>("charsetNone");
+        QTest::addColumn<bool>("charCodes");
+        QTest::addColumn<bool>("minimal");
+        QTest::newRow("NONE") << true << false << false;
+        QTest::newRow("NONE, minimal") << true << false << true;
+        QTest::newRow("CHAR codes") << false << true << false;
+        QTest::newRow("CHAR codes, minimal") << false << true << true;
+        QTest::newRow("NONE and CHAR codes, minimal") << true << true << true;
+    }
+
+    void formsOfOlderSuites()
+    {
+        QFETCH(bool, charsetNone);
+        QFETCH(bool, charCodes);
+        QFETCH(bool, minimal);
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = minimal;
+        o.charsetNone = charsetNone;
+        o.charCodes = charCodes;
+        const BuiltExercise b = buildExercise(o);
+        const QString set = charsetNone ? QStringLiteral(" NONE") : QStringLiteral(" WIN1252");
+        const auto code = [&](const char *varchar, const char *asChar) {
+            return QLatin1String(charCodes ? asChar : varchar) + set;
+        };
+        QStringEncoder windows1252("windows-1252");
+        for (const bool following : {false, true}) {
+            DatabaseConnection c(following ? b.followingDb : b.currentDb);
+            DatabaseConnection reference(following ? m_minimal.followingDb : m_minimal.currentDb);
+            QCOMPARE(text(c, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")), set.trimmed());
+            QCOMPARE(declaredType(c, QStringLiteral("CADCLI"), QStringLiteral("CLNT1")), QStringLiteral("VARCHAR(80)") + set);
+            for (const char *table : {"RECDIS", "RECORC_DEDUCOES", "DESDIS"})
+                QCOMPARE(declaredType(c, QLatin1String(table), QStringLiteral("CONTA_SIOPE")),
+                         code("VARCHAR(25)", "CHAR(20)"));
+            QCOMPARE(declaredType(c, QStringLiteral("RECTAB"), QStringLiteral("CODRE")), code("VARCHAR(25)", "CHAR(25)"));
+            QCOMPARE(declaredType(c, QStringLiteral("DESDIS"), QStringLiteral("CFPRO")), code("VARCHAR(30)", "CHAR(30)"));
+            QCOMPARE(declaredType(c, QStringLiteral("DESORC"), QStringLiteral("SUBFUNCAO")), code("VARCHAR(3)", "CHAR(3)"));
+            QCOMPARE(declaredType(c, QStringLiteral("DESPES"), QStringLiteral("VINCODIGO")), code("VARCHAR(4)", "CHAR(4)"));
+            QCOMPARE(declaredType(c, QStringLiteral("TABCATEC"), QStringLiteral("CATEC")), code("VARCHAR(12)", "CHAR(12)"));
+            QCOMPARE(declaredType(c, QStringLiteral("CADCLI"), QStringLiteral("SIOPE_VINCULO")),
+                     code("VARCHAR(90)", "CHAR(90)"));
+            // Flags and types stay as the suite has them.
+            QCOMPARE(declaredType(c, QStringLiteral("DESDIS"), QStringLiteral("TIPO")), QStringLiteral("CHAR(2)") + set);
+
+            // Accented texts as the Windows programs store them, one byte per letter.
+            QCOMPARE(bytesGravados(c.db(), QStringLiteral("CADCLI"), QStringLiteral("CLNT1"), QStringLiteral("1 = 1")),
+                     QByteArray(windows1252.encode(QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"))));
+            QCOMPARE(bytesGravados(c.db(), QStringLiteral("TABEMPRESA"), QStringLiteral("NOME"), QStringLiteral("EMPRESA = 2")),
+                     QByteArray(windows1252.encode(QStringLiteral("CÂMARA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"))));
+            QCOMPARE(text(c, QStringLiteral("SELECT MEXER FROM CADCLI")), QString::number(following ? 2016 : 2015));
+
+            // Every row of the demo, and codes that compare as they did without padding.
+            const QStringList tables = tablesAndColumns(reference).keys();
+            QCOMPARE(rowCounts(c, tables), rowCounts(reference, tables));
+            const QString porCodigo = QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM DESDIS WHERE CONTA_SIOPE = '33390300000') || ' ' || "
+                "(SELECT COUNT(*) FROM RECDIS WHERE CONTA_SIOPE = '41721010200' AND CODRE LIKE '1721.01.02%') "
+                "FROM RDB$DATABASE");
+            QCOMPARE(text(c, porCodigo), text(reference, porCodigo));
+        }
+    }
+
+    // Shapes that other suites' databases have, each on the minimal form with the demo's
+    // rows, in both exercises.
+    void shapesOfOtherSuites_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("relation");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        const auto shape = [](const char *name, const char *relation, const char *column, const char *type) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(relation)
+                                << QString::fromLatin1(column) << QString::fromLatin1(type);
+        };
+        shape("amounts-double", "DESPES", "VADEM", "DOUBLE PRECISION");
+        shape("amounts-numeric-18-4", "DESORC", "DOTAC", "NUMERIC(18,4)");
+        shape("dates-timestamp", "DESPES", "DATAE", "TIMESTAMP");
+        shape("keys-smallint", "DESDIS", "FICHA", "SMALLINT");
+        shape("keys-bigint", "RECEIT", "FICHADEDUZ", "BIGINT");
+        shape("keys-varchar", "TABEMPRESA", "EMPRESA", "VARCHAR(10) WIN1252");
+        shape("year-char", "CADCLI", "MEXER", "CHAR(4) WIN1252");
+        shape("year-integer", "CADCLI", "MEXER", "INTEGER");
+        shape("year-varchar-10", "CADCLI", "MEXER", "VARCHAR(10) WIN1252");
+        shape("names-char", "RECTAB", "NOMRE", "CHAR(80) WIN1252");
+        shape("codes-char", "DESDIS", "CFPRO", "CHAR(30) WIN1252");
+        shape("collation-win-ptbr", "RECDIS", "CONTA_SIOPE", "VARCHAR(25) WIN1252 WIN_PTBR");
+        shape("views", "TABCATEC", "NOME", "view VARCHAR(80) WIN1252");
+    }
+
+    void shapesOfOtherSuites()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, relation);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        QVERIFY(databaseShapes().contains(shape));
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.shapes = QStringList{shape};
+        const BuiltExercise b = buildExercise(o);
+        for (const bool following : {false, true}) {
+            DatabaseConnection c(following ? b.followingDb : b.currentDb);
+            DatabaseConnection reference(following ? m_minimal.followingDb : m_minimal.currentDb);
+            QCOMPARE(declaredType(c, relation, column), type);
+            // Only what the shape names changes.
+            if (shape != QLatin1String("collation-win-ptbr"))
+                QCOMPARE(declaredType(c, QStringLiteral("DESDIS"), QStringLiteral("CONTA_SIOPE")),
+                         QStringLiteral("VARCHAR(25) WIN1252"));
+            const QStringList tables = tablesAndColumns(reference).keys();
+            QCOMPARE(rowCounts(c, tables), rowCounts(reference, tables));
+            QCOMPARE(text(c, QStringLiteral("SELECT MEXER FROM CADCLI")), QString::number(following ? 2016 : 2015));
+        }
+    }
+
+    // Rows written as the suite's programs write them: on NONE the Windows-1252 bytes;
+    // a character the code page lacks is refused before anything is written.
+    void scriptsAsTheSuiteWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/x.fdb");
+        DatabaseForm none;
+        none.minimal = true;
+        none.charsetNone = true;
+        createEmptyDatabase(path, none);
+        runScriptAsTheSuite(path, QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('Educação € {ANO}', '{ANO}');"),
+                            2015, true);
+        QVERIFY_THROWS_EXCEPTION(
+            SiopeError, runScriptAsTheSuite(path, QStringLiteral("UPDATE CADCLI SET CLNT1 = 'x%1';").arg(QChar(0x4E2D)),
+                                            2015, true));
+        DatabaseConnection c(path);
+        QCOMPARE(bytesGravados(c.db(), QStringLiteral("CADCLI"), QStringLiteral("CLNT1"), QStringLiteral("1 = 1")),
+                 QByteArray("Educa\xe7\xe3o \x80 2015"));
+    }
+
     void dayCareAndPreSchoolTogetherAreRefused()
     {
         DatabaseConnection c(m_built.currentDb);
@@ -687,6 +878,25 @@ private Q_SLOTS:
         minimalLarge.minimal = true;
         minimalLarge.large = true;
         QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(minimalLarge));
+        BuildOptions noneLarge;
+        noneLarge.folder = dir.path();
+        noneLarge.charsetNone = true;
+        noneLarge.large = true;
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(noneLarge));
+        // Shapes are known by name, built on the minimal form, and a WIN1252 collation
+        // needs that character set.
+        BuildOptions shape;
+        shape.folder = dir.path();
+        shape.minimal = true;
+        shape.shapes = QStringList{QStringLiteral("no-such-shape")};
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(shape));
+        shape.shapes = QStringList{QStringLiteral("views")};
+        shape.minimal = false;
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(shape));
+        shape.minimal = true;
+        shape.charsetNone = true;
+        shape.shapes = QStringList{QStringLiteral("collation-win-ptbr")};
+        QVERIFY_THROWS_EXCEPTION(SiopeError, buildExercise(shape));
     }
 
     // The bulk data of the benchmarks: sizes, completeness and repeatability, in the

@@ -143,6 +143,42 @@ private Q_SLOTS:
         QVERIFY(!w.nome().isEmpty());
     }
 
+    // An older installation's database in character set NONE: the bodies' names are
+    // Windows-1252 bytes, read whole and as they are, in the order of the name.
+    void pesquisaEmBaseNone()
+    {
+        DatabaseForm none;
+        none.minimal = true;
+        none.charsetNone = true;
+        const DemoFixture antiga(2015, false, none);
+        antiga.use();
+        {
+            ScriptedDialogs dialogs;
+            Tdm tdm;
+            TFrmPesquisaEmpresa w(tdm);
+            QString escolhida;
+            QTimer::singleShot(0, &w, [&] {
+                auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
+                QStringList nomes;
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    nomes << grid->model()->index(r, 0).data().toString() + QLatin1Char('|')
+                                 + grid->model()->index(r, 1).data().toString();
+                escolhida = nomes.join(QLatin1Char('\n'));
+                grid->setCurrentIndex(grid->model()->index(0, 0));
+                w.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            });
+            QCOMPARE(w.exec(), int(QDialog::Accepted));
+            QCOMPARE(escolhida, QStringLiteral("2|CÂMARA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS\n"
+                                               "3|FUNDO MUNICIPAL DE EDUCAÇÃO\n"
+                                               "1|PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS\n"
+                                               "4|SERVIÇO AUTÔNOMO DE ÁGUA E ESGOTO - SAAE"));
+            QCOMPARE(w.empresa(), QStringLiteral("2"));
+            QCOMPARE(w.nome(), QStringLiteral("CÂMARA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
+            QVERIFY(dialogs.shown.isEmpty());
+        }
+        m_demo->use();
+    }
+
     void pesquisaComErroMostraOErroEListaVazia()
     {
         const DemoFixture alterado;

@@ -64,6 +64,39 @@ private Q_SLOTS:
         QVERIFY(!AppControl::endRequested());
     }
 
+    // The entity's settings row as older installations and other suites hold it: the
+    // year and the name read whole, the name's letters as the suite's programs wrote them.
+    void entitySettingsOfOtherDatabases_data()
+    {
+        QTest::addColumn<bool>("charsetNone");
+        QTest::addColumn<QStringList>("shapes");
+        QTest::newRow("NONE") << true << QStringList();
+        QTest::newRow("MEXER CHAR(4)") << false << QStringList{QStringLiteral("year-char")};
+        QTest::newRow("MEXER INTEGER") << false << QStringList{QStringLiteral("year-integer")};
+        QTest::newRow("NONE, MEXER VARCHAR(10)") << true << QStringList{QStringLiteral("year-varchar-10")};
+    }
+
+    void entitySettingsOfOtherDatabases()
+    {
+        QFETCH(bool, charsetNone);
+        QFETCH(QStringList, shapes);
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.charsetNone = charsetNone;
+        o.shapes = shapes;
+        buildExercise(o);
+        definePastaPrograma(dir.path() + QLatin1Char('/'));
+        ScriptedDialogs dialogs;
+        Tdm tdm;
+        QVERIFY(tdm.DataModuleCreate());
+        QCOMPARE(tdm.clienteCampo(QStringLiteral("MEXER")), QStringLiteral("2015"));
+        QCOMPARE(tdm.clienteCampo(QStringLiteral("CLNT1")), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOÃO DAS ÁGUAS"));
+        QCOMPARE(mexer(tdm.ConexaoSeg.database()), QStringLiteral("2016"));
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
     void followingMissingWarnsAndCancelsOnlyTheOperation()
     {
         QTemporaryDir dir;

@@ -125,6 +125,71 @@ const QString kPerguntaReceitas = QStringLiteral(
     "\r\rDeseja Visualizar o Relatório Com Essas Receitas e Seus Respectivos Valores?");
 const QString kSucesso = QStringLiteral("Arquivos Gerados Com Sucesso!");
 
+// The expense work file of the demo in the order the calls inserted its rows; a row
+// keeps the sub-function of the row that created it, and a code first met in the
+// following exercise (33390400000) has no values of the reported one.
+QStringList linhasDeTrabalhoDoDemo()
+{
+    return QStringList{
+        QStringLiteral("V|1|7|361|33190110000|1350000,00|1260000,00|1260000,00|1205000,00|1425000,00"),
+        QStringLiteral("V|1|7|361|33350430000|60000,00|50000,00|50000,00|50000,00|62000,00"),
+        QStringLiteral("V|1|7|361|33390300000|200000,00|80000,00|60000,00|58000,00|220000,00"),
+        QStringLiteral("V|1|7|361|33390320000|40000,00|35000,00|35000,00|35000,00|42000,00"),
+        QStringLiteral("V|1|7|361|33390360000|30000,00|12000,00|12000,00|12000,00|33000,00"),
+        QStringLiteral("V|1|7|361|33390390000|170000,00|90000,00|90000,00|80000,00|185000,00"),
+        QStringLiteral("V|1|7|361|34490520000|80000,00|25000,00|25000,00|25000,00|85000,00"),
+        QStringLiteral("V|1|7|361|33390400000|-|-|-|-|35000,00"),
+        QStringLiteral("V|1|712|365|33190110000|300000,00|280000,00|280000,00|280000,00|320000,00"),
+        QStringLiteral("V|1|712|365|33390390000|15000,00|12000,00|12000,00|12000,00|16000,00"),
+        QStringLiteral("V|1|11|365|33390300000|50000,00|45000,00|45000,00|45000,00|97000,00"),
+        QStringLiteral("V|1|32|361|33190110000|1900000,00|1850000,00|1850000,00|1700000,00|1950000,00"),
+        QStringLiteral("V|1|32|361|33190130000|400000,00|380000,00|380000,00|380000,00|420000,00"),
+        QStringLiteral("V|1|32|361|33390300000|300000,00|250000,00|240000,00|240000,00|320000,00"),
+        QStringLiteral("V|1|32|361|33390390000|200000,00|150000,00|150000,00|150000,00|210000,00"),
+        QStringLiteral("V|1|730|365|33190110000|500000,00|480000,00|480000,00|480000,00|520000,00"),
+        QStringLiteral("V|1|359|365|33390300000|90000,00|70000,00|70000,00|65000,00|95000,00"),
+        QStringLiteral("V|1|372|361|33390300000|130000,00|118000,00|118000,00|118000,00|135000,00"),
+        QStringLiteral("V|1|372|361|33390390000|90000,00|75000,00|75000,00|70000,00|95000,00"),
+        QStringLiteral("V|1|372|361|34490510000|600000,00|450000,00|300000,00|300000,00|-"),
+        QStringLiteral("V|1|747|365|33390300000|20000,00|15000,00|15000,00|15000,00|22000,00"),
+        QStringLiteral("V|1|416|365|34490520000|30000,00|25000,00|25000,00|25000,00|32000,00"),
+        QStringLiteral("V|1|217|122|33390390000|10000,00|6000,00|6000,00|6000,00|11000,00"),
+        QStringLiteral("V|1|217|361|33190110000|120000,00|90000,00|110000,00|105000,00|125000,00"),
+        QStringLiteral("V|1|217|361|33390300000|190000,00|150000,00|150000,00|140000,00|202000,00"),
+        QStringLiteral("V|1|218|361|34490510000|1000000,00|800000,00|500000,00|500000,00|600000,00"),
+    };
+}
+
+// Where two files part: the first line that differs, both ways.
+QString primeiraDiferenca(const QByteArray &obtido, const QByteArray &esperado)
+{
+    const QList<QByteArray> a = obtido.split('\n');
+    const QList<QByteArray> b = esperado.split('\n');
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return QStringLiteral("line %1 (of %2 / %3):\n   got: %4\n  want: %5")
+        .arg(i + 1)
+        .arg(a.size())
+        .arg(b.size())
+        .arg(QString::fromLatin1(a.value(i, "<end>")), QString::fromLatin1(b.value(i, "<end>")));
+}
+
+// A file's lines with the SIOPE code (fourth field) as a code declared CHAR(20) comes:
+// padded to its width, so written without the dots that only a code of 11 characters gets.
+QByteArray comCodigosChar20(const QByteArray &arquivo)
+{
+    QByteArray out;
+    for (const QByteArray &linha : arquivo.split('\n')) {
+        if (linha.isEmpty())
+            continue;
+        QList<QByteArray> campos = linha.split(';');
+        campos[3] = QByteArray(campos[3]).replace('.', "").leftJustified(20, ' ');
+        out += campos.join(';') + '\n';
+    }
+    return out;
+}
+
 const QString kLinha372PJCom145 = QStringLiteral(
     "V;1;372;3.33.90.39.00.00;OUTROS SERVIÇOS DE TERCEIROS - PESSOA JURÍDICA;92000,00;76500,00;76500,00;71500,00;97500,00");
 const QString kLinha7MaterialComRD =
@@ -226,6 +291,42 @@ public:
             medidas << QStringLiteral("%1/%2 %3").arg(run->GParte().pos).arg(run->GParte().max).arg(run->GTodos().pos);
     }
 };
+// What a whole run over a program folder leaves: the output file, the work files and
+// lists, the status rows, the boxes and the not-imported reports offered.
+struct Execucao
+{
+    QByteArray saida;
+    QMap<QString, QByteArray> arquivos;
+    QStringList estados;
+    QStringList mensagens;
+    int linhasRelLog = -1;
+    int linhasRelLogDesp = -1;
+};
+
+Execucao executaTudo(const QString &pasta, const BuiltExercise &built, ModoValores modo)
+{
+    definePastaPrograma(pasta + QLatin1Char('/'));
+    ScriptedDialogs dialogs;
+    dialogs.answers << Dialogs::Yes << Dialogs::Yes;
+    ScriptedGeracaoUi ui;
+    ui.edCaminho = pasta + QStringLiteral("/SIOPE.csv");
+    Execucao e;
+    {
+        Tdm tdm;
+        GeracaoAnual run(tdm, ui);
+        run.setModoValores(modo);
+        run.btnGeraArqClick();
+        e.estados = estados(run);
+    }
+    e.saida = conteudo(ui.edCaminho);
+    for (const char *nome : {"IMPORTAR_RECEITA_SIOPE.XML", "REC_NAO_CSV_SIOPE.XML", "IMPORTAR_DESPESA_SIOPE.XML",
+                             "DEP_NAO_CSV_SIOPE.XML"})
+        e.arquivos.insert(QLatin1String(nome), conteudo(built.dataFolder + QLatin1String(nome)));
+    e.mensagens = dialogs.texts();
+    e.linhasRelLog = ui.relLogRows;
+    e.linhasRelLogDesp = ui.relLogDespRows;
+    return e;
+}
 }
 
 class TstGeracaoDespesa : public QObject
@@ -239,6 +340,15 @@ class TstGeracaoDespesa : public QObject
     BuiltExercise m_builtMinima;
 
     QString saida(const QString &pasta) const { return pasta + QStringLiteral("/SIOPE.csv"); }
+
+    // A whole run over the minimal form as built, made once per expense path.
+    QMap<ModoValores, Execucao> m_referencias;
+    const Execucao &referencia(ModoValores modo)
+    {
+        if (!m_referencias.contains(modo))
+            m_referencias.insert(modo, executaTudo(m_dirMinima.path(), m_builtMinima, modo));
+        return m_referencias[modo];
+    }
 
     // A copy of the demo folder to change; the program then reads the copy.
     void copiaDemo(QTemporaryDir &dir, bool minima = false)
@@ -320,40 +430,10 @@ private Q_SLOTS:
         QCOMPARE(ui.relLogDespRows, 3);
         QCOMPARE(run.cdsDespLog.indexFieldNames(), QStringLiteral("PLANILHA;SUBFUNCAO;CODIGO"));
 
-        // The work file in the order the calls inserted its rows; a row keeps the
-        // sub-function of the row that created it, and a code first met in the
-        // following exercise (33390400000) has no values of the reported one.
         QCOMPARE(linhasDoArquivo(built.dataFolder + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML"),
                                  {QStringLiteral("PREFIXO"), QStringLiteral("EMPRESA"), QStringLiteral("PLANILHA"),
                                   QStringLiteral("SUBFUNCAO"), QStringLiteral("CODIGO")}),
-                 (QStringList{
-                     QStringLiteral("V|1|7|361|33190110000|1350000,00|1260000,00|1260000,00|1205000,00|1425000,00"),
-                     QStringLiteral("V|1|7|361|33350430000|60000,00|50000,00|50000,00|50000,00|62000,00"),
-                     QStringLiteral("V|1|7|361|33390300000|200000,00|80000,00|60000,00|58000,00|220000,00"),
-                     QStringLiteral("V|1|7|361|33390320000|40000,00|35000,00|35000,00|35000,00|42000,00"),
-                     QStringLiteral("V|1|7|361|33390360000|30000,00|12000,00|12000,00|12000,00|33000,00"),
-                     QStringLiteral("V|1|7|361|33390390000|170000,00|90000,00|90000,00|80000,00|185000,00"),
-                     QStringLiteral("V|1|7|361|34490520000|80000,00|25000,00|25000,00|25000,00|85000,00"),
-                     QStringLiteral("V|1|7|361|33390400000|-|-|-|-|35000,00"),
-                     QStringLiteral("V|1|712|365|33190110000|300000,00|280000,00|280000,00|280000,00|320000,00"),
-                     QStringLiteral("V|1|712|365|33390390000|15000,00|12000,00|12000,00|12000,00|16000,00"),
-                     QStringLiteral("V|1|11|365|33390300000|50000,00|45000,00|45000,00|45000,00|97000,00"),
-                     QStringLiteral("V|1|32|361|33190110000|1900000,00|1850000,00|1850000,00|1700000,00|1950000,00"),
-                     QStringLiteral("V|1|32|361|33190130000|400000,00|380000,00|380000,00|380000,00|420000,00"),
-                     QStringLiteral("V|1|32|361|33390300000|300000,00|250000,00|240000,00|240000,00|320000,00"),
-                     QStringLiteral("V|1|32|361|33390390000|200000,00|150000,00|150000,00|150000,00|210000,00"),
-                     QStringLiteral("V|1|730|365|33190110000|500000,00|480000,00|480000,00|480000,00|520000,00"),
-                     QStringLiteral("V|1|359|365|33390300000|90000,00|70000,00|70000,00|65000,00|95000,00"),
-                     QStringLiteral("V|1|372|361|33390300000|130000,00|118000,00|118000,00|118000,00|135000,00"),
-                     QStringLiteral("V|1|372|361|33390390000|90000,00|75000,00|75000,00|70000,00|95000,00"),
-                     QStringLiteral("V|1|372|361|34490510000|600000,00|450000,00|300000,00|300000,00|-"),
-                     QStringLiteral("V|1|747|365|33390300000|20000,00|15000,00|15000,00|15000,00|22000,00"),
-                     QStringLiteral("V|1|416|365|34490520000|30000,00|25000,00|25000,00|25000,00|32000,00"),
-                     QStringLiteral("V|1|217|122|33390390000|10000,00|6000,00|6000,00|6000,00|11000,00"),
-                     QStringLiteral("V|1|217|361|33190110000|120000,00|90000,00|110000,00|105000,00|125000,00"),
-                     QStringLiteral("V|1|217|361|33390300000|190000,00|150000,00|150000,00|140000,00|202000,00"),
-                     QStringLiteral("V|1|218|361|34490510000|1000000,00|800000,00|500000,00|500000,00|600000,00"),
-                 }));
+                 linhasDeTrabalhoDoDemo());
 
         // Not imported: a code the list lacks, one only with CHAVE "S" and one only as a heading.
         const QString nome = QStringLiteral("DESPESAS PRÓPRIAS CUSTEADAS COM IMPOSTOS E TRANSFERÊNCIA");
@@ -365,6 +445,141 @@ private Q_SLOTS:
                      QStringLiteral("7|361|33390320000|361|") + nome + QStringLiteral("|40000,00|35000,00|35000,00|35000,00|42000,00"),
                      QStringLiteral("7|361|33390360000|361|") + nome + QStringLiteral("|30000,00|12000,00|12000,00|12000,00|33000,00"),
                  }));
+    }
+
+    // Older installations' databases, in the minimal form: character set NONE holding
+    // the Windows-1252 bytes the suite's programs write, and SIOPE codes declared
+    // CHAR(20). On NONE every file is the one the WIN1252 databases give, the demo's
+    // hand-derived output included. A CHAR code comes padded to its width in both
+    // exercises and both expense paths: one line per sheet and code, the code written
+    // undotted (only 11 characters get the dots), and no code list holds it, so every
+    // row is also listed as not imported.
+    void formasDeInstalacoesAntigas_data()
+    {
+        QTest::addColumn<bool>("charsetNone");
+        QTest::addColumn<ModoValores>("modo");
+        QTest::newRow("NONE, valores da memória") << true << ModoValores::Memoria;
+        QTest::newRow("NONE, valores por ficha") << true << ModoValores::PorFicha;
+        QTest::newRow("códigos CHAR, valores da memória") << false << ModoValores::Memoria;
+        QTest::newRow("códigos CHAR, valores por ficha") << false << ModoValores::PorFicha;
+    }
+
+    void formasDeInstalacoesAntigas()
+    {
+        QFETCH(bool, charsetNone);
+        QFETCH(ModoValores, modo);
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.charsetNone = charsetNone;
+        o.charCodes = !charsetNone;
+        const BuiltExercise built = buildExercise(o);
+        const Execucao &referencia = this->referencia(modo);
+        const Execucao obtida = executaTudo(dir.path(), built, modo);
+
+        const QByteArray demo = esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv");
+        const QByteArray arquivo = charsetNone ? demo : comCodigosChar20(demo);
+        QVERIFY2(obtida.saida == arquivo, qPrintable(primeiraDiferenca(obtida.saida, arquivo)));
+        QCOMPARE(obtida.estados, referencia.estados);
+        QCOMPARE(obtida.mensagens, (QStringList{kPerguntaReceitas, kPerguntaDespesas, kSucesso}));
+        if (charsetNone) {
+            for (auto it = referencia.arquivos.cbegin(); it != referencia.arquivos.cend(); ++it)
+                QVERIFY2(obtida.arquivos.value(it.key()) == it.value(), qPrintable(it.key()));
+            QCOMPARE(obtida.linhasRelLogDesp, referencia.linhasRelLogDesp);
+            return;
+        }
+        QStringList trabalho = linhasDeTrabalhoDoDemo();
+        for (QString &linha : trabalho) {
+            QStringList campos = linha.split(QLatin1Char('|'));
+            campos[4] = campos[4].leftJustified(20);
+            linha = campos.join(QLatin1Char('|'));
+        }
+        const QString pasta = built.dataFolder;
+        QCOMPARE(linhasDoArquivo(pasta + QStringLiteral("IMPORTAR_DESPESA_SIOPE.XML"),
+                                 {QStringLiteral("PREFIXO"), QStringLiteral("EMPRESA"), QStringLiteral("PLANILHA"),
+                                  QStringLiteral("SUBFUNCAO"), QStringLiteral("CODIGO")}),
+                 trabalho);
+        // Every revenue and expense line goes to its not-imported list too.
+        QCOMPARE(obtida.linhasRelLog, 21);
+        QCOMPARE(obtida.linhasRelLogDesp, int(trabalho.size()));
+    }
+
+    // CHAR codes in one exercise and VARCHAR ones in the other, as after a change of
+    // the suite's schema between two years: a sheet and code still get one line, with
+    // the code as the exercise that created its work row read it.
+    void codigosCharEmUmSoExercicio_data()
+    {
+        QTest::addColumn<bool>("charNoInformado");  // else in the following exercise
+        QTest::addColumn<ModoValores>("modo");
+        QTest::newRow("CHAR no exercício informado, valores da memória") << true << ModoValores::Memoria;
+        QTest::newRow("CHAR no exercício informado, valores por ficha") << true << ModoValores::PorFicha;
+        QTest::newRow("CHAR no exercício seguinte, valores da memória") << false << ModoValores::Memoria;
+        QTest::newRow("CHAR no exercício seguinte, valores por ficha") << false << ModoValores::PorFicha;
+    }
+
+    void codigosCharEmUmSoExercicio()
+    {
+        QFETCH(bool, charNoInformado);
+        QFETCH(ModoValores, modo);
+        QTemporaryDir dir;
+        QTemporaryDir outra;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.charCodes = true;
+        const BuiltExercise built = buildExercise(o);
+        o.folder = outra.path();
+        o.charCodes = false;
+        const BuiltExercise varchar = buildExercise(o);
+        const QString deVarchar = charNoInformado ? varchar.followingDb : varchar.currentDb;
+        const QString destino = charNoInformado ? built.followingDb : built.currentDb;
+        QVERIFY(QFile::remove(destino));
+        QVERIFY(QFile::copy(deVarchar, destino));
+
+        // The work rows that the following exercise creates: codes it alone has, and
+        // 41112043100, whose realized value in the reported exercise is 0.
+        const QSet<QByteArray> doSeguinte{"1;4.11.12.04.31.00", "1;4.17.21.01.32.00", "7;3.33.90.40.00.00"};
+        QByteArray arquivo;
+        for (const QByteArray &linha : (esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv")).split('\n')) {
+            if (linha.isEmpty())
+                continue;
+            const QList<QByteArray> campos = linha.split(';');
+            const bool doChar = doSeguinte.contains(campos[2] + ';' + campos[3]) != charNoInformado;
+            arquivo += doChar ? comCodigosChar20(linha + '\n') : linha + '\n';
+        }
+        const Execucao obtida = executaTudo(dir.path(), built, modo);
+        QVERIFY2(obtida.saida == arquivo, qPrintable(primeiraDiferenca(obtida.saida, arquivo)));
+        QCOMPARE(obtida.estados, referencia(modo).estados);
+    }
+
+    // Shapes of other suites' databases that already gave the demo's file: they must
+    // keep giving it, in both expense paths, with the same status rows and boxes.
+    void formasQueDaoOMesmoArquivo_data()
+    {
+        QTest::addColumn<QString>("forma");
+        for (const QString &forma : databaseShapes())
+            QTest::newRow(qPrintable(forma)) << forma;
+    }
+
+    void formasQueDaoOMesmoArquivo()
+    {
+        QFETCH(QString, forma);
+        QTemporaryDir dir;
+        BuildOptions o;
+        o.folder = dir.path();
+        o.minimal = true;
+        o.shapes = QStringList{forma};
+        const BuiltExercise built = buildExercise(o);
+        const QByteArray demo = esperado("receitas_demo_2015.csv") + esperado("despesas_demo_2015.csv");
+        for (const ModoValores modo : {ModoValores::Memoria, ModoValores::PorFicha}) {
+            const Execucao &referencia = this->referencia(modo);
+            const Execucao obtida = executaTudo(dir.path(), built, modo);
+            QVERIFY2(obtida.saida == demo, qPrintable(primeiraDiferenca(obtida.saida, demo)));
+            QCOMPARE(obtida.estados, referencia.estados);
+            QCOMPARE(obtida.mensagens, referencia.mensagens);
+            QCOMPARE(obtida.linhasRelLogDesp, referencia.linhasRelLogDesp);
+        }
     }
 
     // Expense runs on a copy of the demo changed by a few statements; the file must be

@@ -4,11 +4,11 @@
 // (RESOURCE_LOCK firebird_server), and it leaves the server running in any case.
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
+#include "common/PastaNoServidor.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
-#include "frame/IniFile.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "relations/VinculosSiope.h"
@@ -101,15 +101,7 @@ private Q_SLOTS:
         opcoes.folder = dir.path();
         opcoes.year = 2015;
         buildExercise(opcoes);
-        // The server runs as user firebird and must own the files and their folders.
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("firebird:firebird"), dir.path()}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("755"), dir.path()}), 0);
-        definePastaPrograma(dir.path() + QLatin1Char('/'));
-        {
-            IniFile ini(dir.path() + QStringLiteral("/ZEDO.INI"));
-            ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Servidor"), servidor);
-            ini.save();
-        }
+        QVERIFY(entregaAoServidor(dir.path(), servidor));
         const QString saida = dir.path() + QStringLiteral("/SIOPE.csv");
 
         ScriptedDialogs dialogs;

@@ -48,14 +48,16 @@ public:
 class BaseRelacionar
 {
 public:
-    // Returns an error text, empty on success. minima: the minimal form of the databases.
-    QString prepara(int ano = 2015, bool minima = false)
+    // Returns an error text, empty on success. minima: the minimal form of the databases;
+    // none: in character set NONE, as older installations have them.
+    QString prepara(int ano = 2015, bool minima = false, bool none = false)
     {
         try {
             BuildOptions options;
             options.folder = m_pasta.path();
             options.year = ano;
             options.minimal = minima;
+            options.charsetNone = none;
             m_built = buildExercise(options);
             usa();
             for (const QString &banco : {m_built.currentDb, m_built.followingDb}) {

@@ -4,7 +4,8 @@
 // holds nothing but the test's own rows. The database is made once; before each
 // test it is copied back, which is much faster than building it again, and the test
 // gets scripted dialogs and a data module of its own. The same rows are also kept in
-// the minimal form of the databases, which a test may ask for.
+// the minimal form of the databases, and in that form in character set NONE with the
+// Windows-1252 bytes the suite's programs write, which a test may ask for.
 #include "DatabaseBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
@@ -51,11 +52,19 @@ protected:
     QString arquivoBanco() const { return m_built.currentDb; }
 
     // The test's rows in the minimal form of the databases, with a new data module.
-    void usaFormaMinima()
+    void usaFormaMinima() { usaModelo(m_modeloMinimo); }
+    // The same in character set NONE.
+    void usaFormaNone() { usaModelo(m_modeloNone); }
+
+    // Runs a script of rows on the test's database as the suite's programs write them.
+    void executaComoASuite(const QString &script, bool none)
     {
         dm.reset();
-        QFile::remove(m_built.currentDb);
-        QVERIFY(QFile::copy(m_modeloMinimo, m_built.currentDb));
+        try {
+            runScriptAsTheSuite(m_built.currentDb, script, 2015, none);
+        } catch (const SiopeError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
         dm = std::make_unique<Tdm>();
     }
 
@@ -72,10 +81,13 @@ private Q_SLOTS:
             m_built = buildExercise(options);
             m_modelo = m_pasta.filePath(QStringLiteral("modelo.fdb"));
             m_modeloMinimo = m_pasta.filePath(QStringLiteral("modelo_minimo.fdb"));
-            for (const QString &modelo : {m_modelo, m_modeloMinimo}) {
-                createEmptyDatabase(modelo, modelo == m_modeloMinimo);
-                DatabaseConnection banco(modelo);
-                runSqlScript(banco.db(), QString::fromUtf8(kEntidade) + m_linhas, options.year);
+            m_modeloNone = m_pasta.filePath(QStringLiteral("modelo_none.fdb"));
+            for (const QString &modelo : {m_modelo, m_modeloMinimo, m_modeloNone}) {
+                DatabaseForm forma;
+                forma.minimal = modelo != m_modelo;
+                forma.charsetNone = modelo == m_modeloNone;
+                createEmptyDatabase(modelo, forma);
+                runScriptAsTheSuite(modelo, QString::fromUtf8(kEntidade) + m_linhas, options.year, forma.charsetNone);
             }
         } catch (const SiopeError &e) {
             QFAIL(qPrintable(e.message()));
@@ -99,9 +111,18 @@ private Q_SLOTS:
     }
 
 private:
+    void usaModelo(const QString &modelo)
+    {
+        dm.reset();
+        QFile::remove(m_built.currentDb);
+        QVERIFY(QFile::copy(modelo, m_built.currentDb));
+        dm = std::make_unique<Tdm>();
+    }
+
     QString m_linhas;
     QTemporaryDir m_pasta;
     BuiltExercise m_built;
     QString m_modelo;
     QString m_modeloMinimo;
+    QString m_modeloNone;
 };

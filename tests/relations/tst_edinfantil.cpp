@@ -1,6 +1,7 @@
 // The function 365 classification: which fichas are listed, the toggles, the
 // flag pictures, and the save into DESDIS, including saves the database refuses.
 #include "TesteRelacoes.h"
+#include "common/BytesGravados.h"
 #include "common/EscritorConcorrente.h"
 #include "common/QuandoModal.h"
 #include "dataset/DataSetModel.h"
@@ -206,20 +207,24 @@ private Q_SLOTS:
         QCOMPARE(c.Q_FICHA.state(), ClientDataSet::State::Browse);
     }
 
-    // On our own schema and on the minimal form, whose login may write nothing of
-    // DESDIS but the SIOPE code and the two flags.
+    // On our own schema, on the minimal form, whose login may write nothing of DESDIS
+    // but the SIOPE code and the two flags, and on that form in character set NONE,
+    // whose names are Windows-1252 bytes.
     void savesChangedRowsAndReloads_data()
     {
-        QTest::addColumn<bool>("minima");
-        QTest::newRow("esquema completo") << false;
-        QTest::newRow("forma mínima") << true;
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("esquema completo") << "completo";
+        QTest::newRow("forma mínima") << "minima";
+        QTest::newRow("forma mínima em NONE") << "none";
     }
 
     void savesChangedRowsAndReloads()
     {
-        QFETCH(bool, minima);
-        if (minima)
+        QFETCH(QString, forma);
+        if (forma == QLatin1String("minima"))
             usaFormaMinima();
+        else if (forma == QLatin1String("none"))
+            usaFormaNone();
         ClassificacaoFuncao365 c(*dm);
         c.abre();
         clica(c, {{501, kCreche}, {505, kPre}});
@@ -232,10 +237,94 @@ private Q_SLOTS:
         QCOMPARE(flagsNoBanco(banco, 501), QStringLiteral("SN"));
         QCOMPARE(flagsNoBanco(banco, 505), QStringLiteral("NS"));
         QCOMPARE(flagsNoBanco(banco, 503), QStringLiteral("--"));
+        QCOMPARE(bytesGravados(banco.db(), QStringLiteral("DESDIS"), QStringLiteral("EDCRECHE || EDPREESCOLA"),
+                               QStringLiteral("FICHA = 501")),
+                 QByteArray("SN"));
         // The generation's check no longer counts 501 as unclassified.
         QCOMPARE(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM DESDIS WHERE FICHA = 501 AND EDCRECHE IS NULL "
                                              "AND EDPREESCOLA IS NULL")).toInt(), 0);
-        QCOMPARE(flagsEmMemoria(c.Q_FICHA, posicao(c.Q_FICHA, 501)), QStringLiteral("SN"));
+        const int linha = posicao(c.Q_FICHA, 501);
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("SN"));
+        // The list read again shows the names as they are.
+        QCOMPARE(c.Q_FICHA.valueAt(linha, c.Q_FICHA.field(QStringLiteral("PROGRAMA"))).toString(),
+                 QStringLiteral("EDUCAÇÃO INFANTIL"));
+        QCOMPARE(c.Q_FICHA.valueAt(linha, c.Q_FICHA.field(QStringLiteral("PROJ/ATIV."))).toString(),
+                 QStringLiteral("MANUTENÇÃO DAS CRECHES"));
+    }
+
+    // Flags in a CHAR column wider than one letter: the window's one-letter fields take
+    // the letter, the picture and the toggle work as on CHAR(1), and the save writes
+    // plain "S" and "N".
+    void flagsInAWiderCharColumn()
+    {
+        usaFormaMinima();
+        executaComoASuite(QStringLiteral("ALTER TABLE DESDIS ALTER EDCRECHE TYPE CHAR(2), ALTER EDPREESCOLA TYPE "
+                                         "CHAR(2);\nUPDATE DESDIS SET EDCRECHE = 'S', EDPREESCOLA = 'N' WHERE FICHA = 501;"),
+                          false);
+        ClassificacaoFuncao365 c(*dm);
+        c.abre();
+        const int linha = posicao(c.Q_FICHA, 501);
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("SN"));
+        QCOMPARE(c.imagemFlag(linha, kCreche), ClassificacaoFuncao365::Visto);
+        QCOMPARE(c.imagemFlag(linha, kPre), ClassificacaoFuncao365::Cruz);
+        clica(c, {{501, kCreche}});
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("NN"));
+        clica(c, {{501, kPre}});
+        QCOMPARE(flagsEmMemoria(c.Q_FICHA, linha), QStringLiteral("NS"));
+        QVERIFY(c.salva());
+        QCOMPARE(flagsNoBanco(arquivoBanco(), 501), QStringLiteral("NS"));
+    }
+
+    // A save refused by the suite's maintenance block, which the database raises: the
+    // box names who blocked the database and why, as the suite's programs stored them,
+    // and quotes the database's message; nothing is saved.
+    // Also with the three columns CHAR and wider than their values: the flag counts as
+    // the database compares it, and the name and message are shown as read, padded.
+    void maintenanceBlockRaisedByTheDatabase_data()
+    {
+        QTest::addColumn<bool>("none");
+        QTest::addColumn<bool>("colunasChar");
+        QTest::newRow("forma mínima") << false << false;
+        QTest::newRow("forma mínima em NONE") << true << false;
+        QTest::newRow("forma mínima em NONE, colunas CHAR") << true << true;
+    }
+
+    void maintenanceBlockRaisedByTheDatabase()
+    {
+        QFETCH(bool, none);
+        QFETCH(bool, colunasChar);
+        none ? usaFormaNone() : usaFormaMinima();
+        if (colunasChar)
+            executaComoASuite(QStringLiteral("ALTER TABLE CADCLI ALTER BLOQBANCO TYPE CHAR(3), ALTER BLOQNOME TYPE "
+                                             "CHAR(50), ALTER BLOQMSG TYPE CHAR(210);"),
+                              none);
+        executaComoASuite(QStringLiteral(R"(
+UPDATE CADCLI SET BLOQBANCO = 'S', BLOQNOME = 'JOSÉ DA SILVA', BLOQMSG = 'Virada do exercício – volte às 14h';
+CREATE EXCEPTION E_BLOQUEIO 'Operação não permitida, banco de dados bloqueado!';
+SET TERM ^ ;
+CREATE TRIGGER TG_BLOQUEIO FOR DESDIS BEFORE UPDATE AS BEGIN EXCEPTION E_BLOQUEIO; END^
+SET TERM ; ^
+GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
+)"),
+                          none);
+        ClassificacaoFuncao365 c(*dm);
+        c.abre();
+        clica(c, {{501, kCreche}});
+        QVERIFY(!c.salva());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].caption, QStringLiteral("Erro"));
+        const QString texto = dialogs->shown[0].text;
+        const QString nome = QStringLiteral("JOSÉ DA SILVA");
+        const QString mensagem = QStringLiteral("Virada do exercício – volte às 14h");
+        const QString caixa = QStringLiteral(
+            "Atenção!!! \r\rOperação não permitida, banco de dados bloqueado para manutenção!\r\rA Operação será "
+            "cancelada.\r\rUsuário responsável pelo bloqueio: %1\rMensagem do usuário: %2\r\rErro:")
+                                  .arg(colunasChar ? nome.leftJustified(50) : nome, colunasChar ? mensagem.leftJustified(210) : mensagem);
+        QVERIFY2(texto.startsWith(caixa), qPrintable(texto));
+        QVERIFY2(texto.mid(caixa.size()).contains(QStringLiteral("Operação não permitida, banco de dados bloqueado!")),
+                 qPrintable(texto));
+        QCOMPARE(flagsNoBanco(arquivoBanco(), 501), QStringLiteral("--"));
+        QCOMPARE(c.Q_FICHA.changeCount(), 1);
     }
 
     void confirmWithoutChangesReloadsSilently()

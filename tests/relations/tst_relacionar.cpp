@@ -1,6 +1,7 @@
 // The relation editor's loading, sub-page change, unsaved-changes question, save and
 // colours, over the demo databases.
 #include "BaseRelacionar.h"
+#include "common/BytesGravados.h"
 #include "common/ScriptedDialogs.h"
 #include "relations/ListaSiope.h"
 #include "relations/TextosRelacao.h"
@@ -19,6 +20,7 @@ class TstRelacionar : public QObject
 private:
     BaseRelacionar m_base;
     BaseRelacionar m_minima;  // the same demo in the minimal form of the databases
+    BaseRelacionar m_none;    // and in character set NONE, as older installations have it
 
     static QString valorNoBanco(const QString &banco, const QString &sql)
     {
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(m_minima.prepara(2015, true), QString());
+        QCOMPARE(m_none.prepara(2015, true, true), QString());
         QCOMPARE(m_base.prepara(), QString());
     }
 
@@ -265,6 +268,129 @@ private Q_SLOTS:
                          QStringLiteral("<null>"));
             }
         }
+    }
+
+    // Every grid of the minimal form in character set NONE, whose texts are Windows-1252
+    // bytes: it reads as the same demo in WIN1252 does, and a save stores a code as the
+    // bytes the suite's Windows programs read back as the same text.
+    void saveOnCharacterSetNone_data()
+    {
+        QTest::addColumn<TipoRelacao>("tipo");
+        QTest::addColumn<Exercicio>("exercicio");
+        QTest::addColumn<int>("ficha");
+        QTest::newRow("receita") << TipoRelacao::Receita << Exercicio::Atual << 1;
+        QTest::newRow("receita do exercício seguinte") << TipoRelacao::Receita << Exercicio::Seguinte << 23;
+        QTest::newRow("despesa") << TipoRelacao::Despesa << Exercicio::Atual << 101;
+        QTest::newRow("despesa do exercício seguinte") << TipoRelacao::Despesa << Exercicio::Seguinte << 180;
+        QTest::newRow("dedução") << TipoRelacao::Deducao << Exercicio::Atual << 4;
+        QTest::newRow("dedução do exercício seguinte") << TipoRelacao::Deducao << Exercicio::Seguinte << 4;
+    }
+
+    void saveOnCharacterSetNone()
+    {
+        QFETCH(TipoRelacao, tipo);
+        QFETCH(Exercicio, exercicio);
+        QFETCH(int, ficha);
+        // A code as a relation file may bring it: letters outside ASCII, the euro sign
+        // where Latin-1 has a control.
+        const QString codigo = QStringLiteral("4172101Ç€É");
+        const QString tabela = tipo == TipoRelacao::Receita   ? QStringLiteral("RECDIS")
+                               : tipo == TipoRelacao::Despesa ? QStringLiteral("DESDIS")
+                                                              : QStringLiteral("RECORC_DEDUCOES");
+        const QString linha = QStringLiteral("FICHA = %1").arg(ficha)
+                              + (tipo == TipoRelacao::Deducao ? QStringLiteral(" AND CODRE_REF = '9510.17.21.01.02'")
+                                                              : QString());
+        QList<QStringList> esperadas;
+        {
+            // As built: the saves before this one leave their codes behind.
+            QVERIFY(m_minima.restaura());
+            m_minima.usa();
+            Editor editor;
+            QVERIFY(editor.abre(tipo, exercicio));
+            const ClientDataSet &grade = editor.rel.gradeAtiva();
+            for (int i = 0; i < grade.rowCount(); ++i) {
+                QStringList campos;
+                for (int c = 0; c < grade.fieldCount(); ++c)
+                    campos << grade.valueAt(i, c).toString();
+                esperadas << campos;
+            }
+        }
+        QVERIFY(m_none.restaura());
+        m_none.usa();
+        const QString banco = exercicio == Exercicio::Atual ? m_none.built().currentDb : m_none.built().followingDb;
+        {
+            Editor editor;
+            QVERIFY(editor.abre(tipo, exercicio));
+            ClientDataSet &grade = editor.rel.gradeAtiva();
+            QList<QStringList> lidas;
+            for (int i = 0; i < grade.rowCount(); ++i) {
+                QStringList campos;
+                for (int c = 0; c < grade.fieldCount(); ++c)
+                    campos << grade.valueAt(i, c).toString();
+                lidas << campos;
+            }
+            QCOMPARE(editor.rel.legendaAtual(), QStringLiteral("Bimestral/Anual - Exercicio Atual - 2015"));
+            QVERIFY(editor.rel.seguinteDisponivel());
+            QCOMPARE(lidas, esperadas);
+
+            alteraCodigo(grade, ficha, codigo);
+            QVERIFY(editor.rel.btnOKClick());
+            QCOMPARE(editor.dialogs.texts(), QStringList{exercicio == Exercicio::Atual ? kSalvoAtual : kSalvoSeguinte});
+            QCOMPARE(grade.changeCount(), 0);
+        }
+        {
+            DatabaseConnection c(banco);
+            QStringEncoder windows1252("windows-1252");
+            QCOMPARE(bytesGravados(c.db(), tabela, QStringLiteral("CONTA_SIOPE"), linha),
+                     QByteArray(windows1252.encode(codigo)));
+        }
+        Editor depois;
+        QVERIFY(depois.abre(tipo, exercicio));
+        QCOMPARE(codigoDaFicha(depois.rel.gradeAtiva(), ficha), codigo);
+    }
+
+    // A code with a character that the column's set cannot hold never reaches the
+    // database: the save is refused with its message, nothing is changed and every
+    // change stays pending.
+    void aCharacterTheColumnCannotHoldIsRefused_data()
+    {
+        QTest::addColumn<bool>("none");
+        QTest::newRow("WIN1252") << false;
+        QTest::newRow("NONE") << true;
+    }
+
+    void aCharacterTheColumnCannotHoldIsRefused()
+    {
+        QFETCH(bool, none);
+        BaseRelacionar &base = none ? m_none : m_minima;
+        QVERIFY(base.restaura());
+        base.usa();
+        const auto gravados = [&] {
+            DatabaseConnection c(base.built().currentDb);
+            return QList<QByteArray>{
+                bytesGravados(c.db(), QStringLiteral("RECDIS"), QStringLiteral("CONTA_SIOPE"), QStringLiteral("FICHA = 1")),
+                bytesGravados(c.db(), QStringLiteral("RECDIS"), QStringLiteral("CONTA_SIOPE"), QStringLiteral("FICHA = 2"))};
+        };
+        const QList<QByteArray> antes = gravados();
+        QCOMPARE(antes, (QList<QByteArray>{"41112020000", "41113050100"}));
+        {
+            Editor editor;
+            QVERIFY(editor.abre(TipoRelacao::Receita));
+            alteraCodigo(editor.rel.cdsRECEITA, 1, QStringLiteral("41721010200"));
+            alteraCodigo(editor.rel.cdsRECEITA, 2, QStringLiteral("4111305010") + QChar(0x4E2D));
+            QVERIFY(editor.rel.btnOKClick());
+            // One box, through the suite's error translation, naming the character, the
+            // field, the row and the column's set.
+            QCOMPARE(editor.dialogs.texts(),
+                     QStringList{QStringLiteral("Ocorreram Problemas...\rA base de dados recusou 1 registro(s) e nenhuma "
+                                                "alteração foi gravada; todas continuam pendentes.\r\rPrimeiro erro:\r"
+                                                "Não é possível gravar o caractere \"中\" (U+4E2D) no campo CONTA_SIOPE "
+                                                "(FICHA 2): o conjunto de caracteres %1 do banco de dados não o contém.")
+                                     .arg(none ? QStringLiteral("NONE") : QStringLiteral("WIN1252"))});
+            QCOMPARE(editor.rel.cdsRECEITA.changeCount(), 2);
+            QCOMPARE(ERROS_GRAVACAO, 1);
+        }
+        QCOMPARE(gravados(), antes);
     }
 
     // The question before a sub-page change or "&Fechar". A save there that the database

@@ -1,6 +1,7 @@
 // The funding-link groups window: the groups offered, the ticks read from
 // CADCLI.SIOPE_VINCULO, "&Salvar" and "Apagar Itens Selecionados".
 #include "TesteRelacoes.h"
+#include "common/BytesGravados.h"
 #include "relations/UVinculo.h"
 
 #include <QPushButton>
@@ -10,12 +11,14 @@
 
 namespace {
 
-// Group 2'5 carries a quote; 301 has no revenue ficha; 999 has no row in VINGRUPO.
+// Group 2'5 carries a quote, 2Ç7 a letter outside ASCII; 301 has no revenue ficha; 999
+// has no row in VINGRUPO.
 const char *const kLinhas = R"(
 INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('201', 'SALÁRIO-EDUCAÇÃO');
 INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('202', 'PROGRAMAS 2 - FNDE 10');
 INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('204', 'CONVÊNIOS DA EDUCAÇÃO');
 INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('2''5', 'GRUPO COM APÓSTROFO');
+INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('2Ç7', 'CONVÊNIO Nº 7 – AÇÕES');
 INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('301', 'SEM RECEITA');
 INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (1, '1112.02.00.00', 1, '201', '0001');
 INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (2, '1112.04.00.00', 1, '202', '0001');
@@ -24,6 +27,7 @@ INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (4, '1721
 INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (5, '1721.02.00.00', 1, '2''5', '0001');
 INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (6, '1721.03.00.00', 1, '999', '0001');
 INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (7, '1721.04.00.00', 1, NULL, NULL);
+INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) VALUES (8, '1721.05.00.00', 1, '2Ç7', '0001');
 )";
 
 const QStringList kItens = {
@@ -31,6 +35,7 @@ const QStringList kItens = {
     QStringLiteral("201 - SALÁRIO-EDUCAÇÃO"),
     QStringLiteral("202 - PROGRAMAS 2 - FNDE 10"),
     QStringLiteral("204 - CONVÊNIOS DA EDUCAÇÃO"),
+    QStringLiteral("2Ç7 - CONVÊNIO Nº 7 – AÇÕES"),
 };
 
 const QString kSalvos = QStringLiteral("Parâmetros Salvos Com Sucesso!");
@@ -112,37 +117,48 @@ private Q_SLOTS:
         QCOMPARE(codigosMarcados(*abreSobre(armazenado)), marcados);
     }
 
-    // On our own schema and on the minimal form, whose login may write nothing of
-    // CADCLI but the stored choice.
+    // On our own schema, on the minimal form, whose login may write nothing of CADCLI
+    // but the stored choice, and on that form in character set NONE: the groups read as
+    // they are, and the choice is stored as the Windows-1252 bytes the suite reads.
     void saveRoundTrip_data()
     {
-        QTest::addColumn<bool>("minima");
-        QTest::newRow("esquema completo") << false;
-        QTest::newRow("forma mínima") << true;
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("esquema completo") << "completo";
+        QTest::newRow("forma mínima") << "minima";
+        QTest::newRow("forma mínima em NONE") << "none";
     }
 
     void saveRoundTrip()
     {
-        QFETCH(bool, minima);
-        if (minima)
+        QFETCH(QString, forma);
+        if (forma == QLatin1String("minima"))
             usaFormaMinima();
+        else if (forma == QLatin1String("none"))
+            usaFormaNone();
         {
             TFrmVinculo janela(*dm);
             janela.show();
+            QCOMPARE(janela.itens(), kItens);
             janela.marca(0, true);
             janela.marca(2, true);
             janela.marca(3, true);
+            janela.marca(4, true);
             clica(janela, "btnOk");
             QVERIFY(!janela.isVisible());
             QCOMPARE(janela.result(), int(QDialog::Accepted));
         }
         QCOMPARE(dialogs->texts(), QStringList({kSalvos}));
         QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::None);
-        QCOMPARE(gravado(), QStringLiteral("2'5202204"));
+        {
+            DatabaseConnection banco(arquivoBanco());
+            QCOMPARE(bytesGravados(banco.db(), QStringLiteral("CADCLI"), QStringLiteral("SIOPE_VINCULO"),
+                                   QStringLiteral("1 = 1")),
+                     QByteArray("2'52022042\xc7" "7"));
+        }
 
         TFrmVinculo outra(*dm);
         outra.show();
-        QCOMPARE(codigosMarcados(outra), QStringList({"2'5", "202", "204"}));
+        QCOMPARE(codigosMarcados(outra), QStringList({"2'5", "202", "204", "2Ç7"}));
     }
 
     void saveWithNothingTickedKeepsStored()
@@ -172,6 +188,33 @@ private Q_SLOTS:
         QCOMPARE(janela->result(), int(QDialog::Rejected));
         QVERIFY(dialogs->shown.isEmpty());
         QCOMPARE(gravado(), QStringLiteral("<null>"));
+    }
+
+    // A group whose code holds a letter the stored choice's column cannot (the euro
+    // sign, which ISO8859_1 lacks): the save is refused before the update with one box
+    // naming the character, the column and its row, and the stored choice stays.
+    void aCodeTheColumnCannotHoldIsRefused()
+    {
+        altera(QStringLiteral("ALTER TABLE CADCLI DROP SIOPE_VINCULO"));
+        altera(QStringLiteral("ALTER TABLE CADCLI ADD SIOPE_VINCULO VARCHAR(90) CHARACTER SET ISO8859_1"));
+        altera(QStringLiteral("UPDATE CADCLI SET SIOPE_VINCULO = '201'"));
+        altera(QStringLiteral("INSERT INTO VINGRUPO (VINGRUPO, VINGRUPONOME) VALUES ('2€8', 'EURO')"));
+        altera(QStringLiteral("INSERT INTO RECDIS (FICHA, CODRE, EMPRESA, VINGRUPO, VINCODIGO) "
+                              "VALUES (9, '1721.06.00.00', 1, '2€8', '0001')"));
+        TFrmVinculo janela(*dm);
+        janela.show();
+        const qsizetype euro = janela.itens().indexOf(QStringLiteral("2€8 - EURO"));
+        QVERIFY(euro >= 0);
+        QCOMPARE(codigosMarcados(janela), QStringList{"201"});
+        janela.marca(euro, true);
+        clica(janela, "btnOk");
+        QCOMPARE(dialogs->texts(),
+                 QStringList{QStringLiteral("Não é possível gravar o caractere \"€\" (U+20AC) no campo SIOPE_VINCULO "
+                                            "(CADCLI): o conjunto de caracteres ISO8859_1 do banco de dados não o "
+                                            "contém.\rA escolha gravada não foi alterada.")});
+        QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::Error);
+        QVERIFY(janela.isVisible());
+        QCOMPARE(gravado(), QStringLiteral("201"));
     }
 
     void failedSaveShowsTheErrorInsteadOfSuccess()

@@ -7,6 +7,7 @@
 // window is posted to the event loop instead of being called from a step.
 #include "app/UPrincipalSIOPE.h"
 #include "base/Dialogs.h"
+#include "base/LinhaDeComando.h"
 #include "frame/Aparencia.h"
 #include "frame/Configuracao.h"
 #include "frame/LocalizaEmpresa.h"
@@ -325,12 +326,12 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gerador de Arquivos - SIOPE"));
-    if (argc < 3) {
-        std::fprintf(stderr, "uso: siope-telas PASTA_DEMO PASTA_FOTOS\n");
-        return 2;
-    }
-    const QString demo = QString::fromLocal8Bit(argv[1]);
-    g_pasta = QString::fromLocal8Bit(argv[2]);
+    LinhaDeComando linha(QStringLiteral("Walks through every window of the program on the demo databases and keeps "
+                                        "a picture of each in PICTURE_FOLDER (run by scripts/screenshot.sh)."),
+                         QStringLiteral("DEMO_FOLDER PICTURE_FOLDER"));
+    linha.analisa(QCoreApplication::arguments(), 2, 2);
+    const QString demo = linha.parser().positionalArguments().at(0);
+    g_pasta = linha.parser().positionalArguments().at(1);
     definePastaPrograma(demo + QLatin1Char('/'));
     preparaAparencia();
 
