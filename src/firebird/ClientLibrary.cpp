@@ -1,7 +1,6 @@
 #include "firebird/ClientLibrary.h"
 
 #include "base/Windows1252.h"
-#include "firebird/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -175,11 +174,8 @@ bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, S
     m_remote.store(remoteLocation(location));
     if (m_watched) {
         const std::weak_ptr<Attachment> self = weak_from_this();
-        if (!self.expired()) {
+        if (!self.expired())
             registerLive(self);
-            if (m_remote.load())
-                startWatchdog();
-        }
     }
     isc_db_handle db = 0;
     run("isc_attach_database", [&] {

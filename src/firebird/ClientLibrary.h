@@ -69,9 +69,9 @@ struct WatchdogTiming
     // A call in flight this long has the server asked about its connection,
     std::chrono::milliseconds suspicion{5000};
     // and again this long after each question while it goes on.
-    std::chrono::milliseconds interval{4000};
+    std::chrono::milliseconds interval{5000};
     // A question the server has not answered by then counts as no answer.
-    std::chrono::milliseconds answerDeadline{12000};
+    std::chrono::milliseconds answerDeadline{15000};
 };
 WatchdogTiming watchdogTiming();
 void setWatchdogTiming(const WatchdogTiming &timing);  // tests

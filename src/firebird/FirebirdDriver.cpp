@@ -1,4 +1,5 @@
 #include "firebird/FirebirdDriver.h"
+#include "firebird/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -242,8 +243,10 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
 
     const QByteArray location = connectionLocation(database, host, port).toLocal8Bit();
     // A server that does not answer is a failure to connect, not a wait.
-    if (!location.startsWith('/'))
+    if (!location.startsWith('/')) {
         dpb.add(isc_dpb_connect_timeout, firebird::kConnectTimeoutSeconds);
+        firebird::startWatchdog();
+    }
     Status status;
     if (!m_attachment->attach(location, dpb, status)) {
         setLastError(status.error(kDriverContext, "Error opening database", QSqlError::ConnectionError));

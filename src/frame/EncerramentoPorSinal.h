@@ -9,9 +9,9 @@
 // thread starts (threads inherit the mask: the embedded engine's handlers for SIGINT
 // and SIGTERM, installed at its first attachment, never run), and one thread of the
 // program's own takes them. At the first signal it stops the boxes (none is shown
-// any more), requests the end through the window loop, cancels every statement at
-// work and makes its connection refuse the statements that would follow, so that a
-// save rolls back and the windows close. What has not returned two seconds later is
+// any more), requests the end through the window loop and cancels every statement at
+// work, and again every tenth of a second whatever is at work then, so that a save
+// rolls back and the windows close. What has not returned two seconds later is
 // cancelled again, and connections to a server still waiting are dropped. A program
 // still running ten seconds after the signal, or a second signal, ends at once: the
 // database then keeps what was committed and nothing of a save that was not.
