@@ -6,8 +6,8 @@
 // waits for a row another transaction holds: the save rolls back and nothing of it
 // is written, through the embedded engine and through a Firebird server.
 #include "common/DemoFixture.h"
+#include "common/PastaNoServidor.h"
 #include "frame/DatabaseSettings.h"
-#include "frame/IniFile.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -162,14 +162,7 @@ private Q_SLOTS:
             QSKIP("no Firebird server (run the tests through scripts/test.sh)");
         }
         DemoFixture demo;
-        // The server runs as user firebird and must own the files and their folders.
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("firebird:firebird"), demo.dir.path()}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("755"), demo.dir.path()}), 0);
-        {
-            IniFile ini(demo.path(QStringLiteral("ZEDO.INI")));
-            ini.writeString(QStringLiteral("ZEDO"), QStringLiteral("Servidor"), servidor);
-            ini.save();
-        }
+        QVERIFY(entregaAoServidor(demo.dir.path(), servidor));
         const QString local = servidor + QLatin1Char(':') + demo.built.currentDb;
         const Saida saida = sinalDepoisDePronto(demo.dir.path(), QStringLiteral("gravacao"), SIGTERM);
         QVERIFY2(saida.terminou, "the program did not end");
