@@ -157,7 +157,7 @@ private Q_SLOTS:
             Tdm tdm;
             TFrmPesquisaEmpresa w(tdm);
             QString escolhida;
-            QTimer::singleShot(0, &w, [&] {
+            quandoModal<TFrmPesquisaEmpresa>(&w, [&](TFrmPesquisaEmpresa *) {
                 auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
                 QStringList nomes;
                 for (int r = 0; r < grid->model()->rowCount(); ++r)
