@@ -1,5 +1,6 @@
 #include "generation/GeracaoDespesa.h"
 
+#include "dataset/MensagemBanco.h"
 #include "dataset/TextoSql.h"
 #include "dataset/XmlPacket.h"
 #include "frame/Configuracao.h"
@@ -291,7 +292,7 @@ QString GeracaoDespesa::leGruposVinculo()
 {
     // The choice is read from the following exercise's CADCLI.
     QSqlQuery query = executaDespesa(m_run.dm().ConexaoSeg.database(), txt(kGruposVinculo));
-    return query.next() ? query.value(QStringLiteral("SIOPE_VINCULO")).toString() : QString();
+    return proximaLinha(query) ? query.value(QStringLiteral("SIOPE_VINCULO")).toString() : QString();
 }
 
 void GeracaoDespesa::D3()

@@ -1,5 +1,6 @@
 #include "generation/MovimentoDespesa.h"
 
+#include "dataset/MensagemBanco.h"
 #include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
 #include "frame/LeituraParalela.h"
@@ -111,7 +112,7 @@ void MovimentoDespesa::iniciaFichas()
         Fichas lidas;
         {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(kFichas));
-            while (q.next()) {
+            while (proximaLinha(q)) {
                 Ficha f;
                 const QVariant empresa = q.value(1);
                 if (!empresa.isNull())
@@ -139,7 +140,7 @@ void MovimentoDespesa::iniciaFichas()
         for (auto [statement, somas] :
              {std::pair{kDotacoes, &lidas.dotacoes}, std::pair{kAtualizacoes, &lidas.atualizacoes}}) {
             QSqlQuery q = executaDespesa(db, QString::fromUtf8(statement));
-            while (q.next())
+            while (proximaLinha(q))
                 somas->insert(q.value(0).toLongLong(), q.value(1).toDouble());
         }
         m_fichas = std::move(lidas);
@@ -169,7 +170,7 @@ void MovimentoDespesa::iniciaEmpenhos()
         Empenhos e;
         QHash<QString, qint32> vinculos;  // each link text's place in e.vinculos
         QSqlQuery q = executaDespesa(db, QString::fromUtf8(kEmpenhos));
-        while (q.next()) {
+        while (proximaLinha(q)) {
             Empenho c;
             c.pkemp = q.value(0).toLongLong();
             c.ficha = q.value(1).toLongLong();
@@ -294,7 +295,7 @@ std::optional<MovimentoDespesa::Grupos> somaPorGrupo(QSqlQuery &q, const std::sh
         emEspera = {};
     };
     qint64 n = 0;
-    while (q.next()) {
+    while (proximaLinha(q)) {
         const QVariant ficha = q.value(0);
         const QVariant pkemp = q.value(1);
         if (ficha.isNull() || pkemp.isNull())

@@ -117,7 +117,7 @@ void ValoresDespesa::novaChamada()
 double ValoresDespesa::valor(const QString &statement, const QString &field)
 {
     QSqlQuery query = executaDespesa(m_dm.Conexao.database(), statement);
-    return query.next() ? query.value(field).toDouble() : 0.0;
+    return proximaLinha(query) ? query.value(field).toDouble() : 0.0;
 }
 
 double ValoresDespesa::CALCULA_DOTACAO_ATUALIZADA(const QString &EMPRESA, const QString &FICHA, const QString &CODIGO,
@@ -194,7 +194,7 @@ bool ValoresDespesa::exclusaoRD()
         const int campo = query.record().indexOf(QStringLiteral("RD"));
         if (campo < 0)
             throw SiopeError(QString::fromUtf8(kCampoNaoEncontrado).arg(QStringLiteral("RD")));
-        const QString rd = query.next() ? semBrancosFinais(query.value(campo).toString()) : QString();
+        const QString rd = proximaLinha(query) ? semBrancosFinais(query.value(campo).toString()) : QString();
         m_exclusaoRD = rd != QLatin1String("T");
     }
     return *m_exclusaoRD;
@@ -231,7 +231,7 @@ bool ValoresDespesa::EXECUCAO_POR_MODALIDADE()
         qint64 elementos = 0;
         {
             QSqlQuery query = executaDespesa(db, QString::fromUtf8(kContaElemento));
-            if (query.next())
+            if (proximaLinha(query))
                 elementos = query.value(0).toLongLong();
         }
         cdsPARAMORC_ATU.append();
@@ -255,7 +255,7 @@ QString ValoresDespesa::listaVinculos(ExerciseConnection &conexao, const QString
 {
     QSqlQuery query = executaDespesa(conexao.database(), statement);
     QStringList literais;
-    while (query.next())
+    while (proximaLinha(query))
         literais << literalSql(query.value(0).toString());
     return literais.isEmpty() ? QStringLiteral("''") : literais.join(QLatin1Char(','));
 }

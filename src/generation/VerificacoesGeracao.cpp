@@ -76,7 +76,7 @@ bool VerificacoesGeracao::executa()
             q.setForwardOnly(true);
             if (!q.exec(statement))
                 throw SiopeError(mensagemDoBanco(q.lastError()));
-            total = q.next() ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
+            total = proximaLinha(q) ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
         });
         contagem.espera();
         // The program is asked to end (a signal, the end of the session): the run stops

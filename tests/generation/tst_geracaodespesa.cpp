@@ -902,6 +902,37 @@ private Q_SLOTS:
             QCOMPARE(instrucoesDespesa(), antes);
     }
 
+    // A row the database cannot give is its error: the read must not end there as if
+    // the rows had ended, or a list, a sum or a count silently comes out short.
+    void leituraQueFalhaNoMeioEErro_data()
+    {
+        QTest::addColumn<int>("leitura");
+        // Ficha 15 gives its row, ficha 16 divides by zero.
+        QTest::newRow("lista de vínculos") << 0;
+        // The sum's rows are computed as it is fetched.
+        QTest::newRow("valor da ficha") << 1;
+    }
+
+    void leituraQueFalhaNoMeioEErro()
+    {
+        QFETCH(int, leitura);
+        Tdm tdm;
+        ValoresDespesa v(tdm);
+        QString mensagem;
+        try {
+            if (leitura == 0)
+                v.LISTA_VINCULOS_ATU(QStringLiteral("SELECT 1 / (FICHA - 16) FROM RECDIS WHERE FICHA IN (15, 16) "
+                                                    "ORDER BY FICHA"));
+            else
+                v.CALCULA_DOTACAO_ATUALIZADA(QString(), QStringLiteral("101"), QStringLiteral("33190110000"),
+                                             QStringLiteral("12."), QStringLiteral(" AND (1 / (A.FICHA - 101) = 0)"));
+            QFAIL("the read ended as if its rows had ended");
+        } catch (const SiopeError &e) {
+            mensagem = e.message();
+        }
+        QVERIFY2(mensagem.contains(QLatin1String("divide by zero"), Qt::CaseInsensitive), qPrintable(mensagem));
+    }
+
     void entidadeQueNaoENumeroNaoChegaAoBanco()
     {
         Tdm tdm;
