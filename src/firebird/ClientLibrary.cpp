@@ -20,16 +20,26 @@ std::atomic<CallWatcher> g_watcher{nullptr};
 // Segments of BLOBs as QIBASE reads and writes them.
 constexpr int kBlobChunk = SHRT_MAX / 2;
 
-std::mutex g_liveMutex;
-std::vector<std::weak_ptr<Attachment>> g_live;
+// Never destroyed: the watchdog's thread and the signals' thread still look here while
+// the process ends.
+struct Live
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Attachment>> attachments;
+};
+Live &live()
+{
+    static Live *const registry = new Live;
+    return *registry;
+}
 
 void registerLive(const std::weak_ptr<Attachment> &attachment)
 {
-    std::lock_guard lock(g_liveMutex);
-    std::erase_if(g_live, [&](const std::weak_ptr<Attachment> &seen) {
+    std::lock_guard lock(live().mutex);
+    std::erase_if(live().attachments, [&](const std::weak_ptr<Attachment> &seen) {
         return seen.expired() || (!seen.owner_before(attachment) && !attachment.owner_before(seen));
     });
-    g_live.push_back(attachment);
+    live().attachments.push_back(attachment);
 }
 
 // A location that names a host ("host:path", "host/port:path") goes to a server.
@@ -80,13 +90,13 @@ qint64 steadyMs()
 
 std::vector<std::shared_ptr<Attachment>> liveAttachments()
 {
-    std::vector<std::shared_ptr<Attachment>> live;
-    std::lock_guard lock(g_liveMutex);
-    for (const std::weak_ptr<Attachment> &attachment : g_live) {
-        if (std::shared_ptr<Attachment> held = attachment.lock())
-            live.push_back(std::move(held));
+    std::vector<std::shared_ptr<Attachment>> held;
+    std::lock_guard lock(live().mutex);
+    for (const std::weak_ptr<Attachment> &attachment : live().attachments) {
+        if (std::shared_ptr<Attachment> one = attachment.lock())
+            held.push_back(std::move(one));
     }
-    return live;
+    return held;
 }
 
 ParameterBlock ParameterBlock::fromBytes(const QByteArray &bytes)

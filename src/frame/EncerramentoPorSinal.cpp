@@ -26,6 +26,9 @@ constexpr auto kFimForcado = std::chrono::seconds(10);
 
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_bloqueados{false};
+// The window loop has ended: the windows are closed and what runs now is the program's
+// own closing, which is not cancelled.
+std::atomic<bool> g_lacoTerminou{false};
 
 sigset_t sinaisDeEncerramento()
 {
@@ -82,7 +85,8 @@ void *recebeSinais(void *)
             terminaJa(sinal);
         // A statement that began just as its connection was stopped is cancelled too.
         const bool agora = !segundaVez && passou >= kSegundaVez;
-        firebirdCancelRemainingWork(agora);
+        if (!g_lacoTerminou.load())
+            firebirdCancelRemainingWork(agora);
         segundaVez = segundaVez || agora;
     }
     return nullptr;
@@ -122,4 +126,5 @@ void instalaEncerramentoPorSinal()
         }
         AppControl::requestEnd();
     });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_lacoTerminou.store(true); });
 }
