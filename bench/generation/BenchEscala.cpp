@@ -33,6 +33,7 @@
 #include "base/Errors.h"
 #include "base/LinhaDeComando.h"
 #include "dataset/ObservadorInstrucoes.h"
+#include "firebird/Firebird.h"
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
 #include "frame/IniFile.h"
@@ -243,24 +244,27 @@ private:
     QMap<QString, QString> m_nomes;
 };
 
-// Runs a statement and fetches every value of every row.
+// Runs a statement and fetches every value of every row, as one piece of the
+// connection's work (the run reads so too: on a thread of its own, or as one piece).
 double leTudo(QSqlDatabase db, const QString &texto, const QVariantMap &parametros = {})
 {
     QElapsedTimer t;
     t.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(texto))
-        throw SiopeError(q.lastError().text());
-    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
-    if (!q.exec())
-        throw SiopeError(q.lastError().text());
-    const int colunas = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < colunas; ++c)
-            q.value(c);
-    }
+    firebirdRunAside(db, [&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(texto))
+            throw SiopeError(q.lastError().text());
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec())
+            throw SiopeError(q.lastError().text());
+        const int colunas = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < colunas; ++c)
+                q.value(c);
+        }
+    });
     return t.nsecsElapsed() / 1e9;
 }
 

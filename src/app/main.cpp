@@ -9,7 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    bloqueiaSinaisDeEncerramento();
     QApplication app(argc, argv);
+    instalaEncerramentoPorSinal();
     QApplication::setApplicationName(QStringLiteral("Gerador de Arquivos - SIOPE"));
     preparaAparencia();
 
@@ -19,8 +22,6 @@ int main(int argc, char *argv[])
     // without it the program ends after its message.
     if (!module.DataModuleCreate() && AppControl::endRequested())
         return 0;
-    // After the first attachment, whose engine installs signal handlers of its own.
-    instalaEncerramentoPorSinal();
 
     TfrmPrincipalSIOPE2015 frame(module, app.arguments().mid(1));
     // Without a window manager "maximised" means nothing: take the screen outright.

@@ -149,6 +149,8 @@ QMessageBox::Icon qtIcon(Dialogs::Icon icon)
 
 void QtDialogs::messageBox(const QString &text, const QString &caption, Icon icon)
 {
+    if (AppControl::endBySignal())
+        return;
     QMessageBox box(qtIcon(icon), caption, displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     runBox(box);
@@ -156,6 +158,8 @@ void QtDialogs::messageBox(const QString &text, const QString &caption, Icon ico
 
 Dialogs::Button QtDialogs::askYesNo(const QString &text, const QString &caption)
 {
+    if (AppControl::endBySignal())
+        return No;
     QMessageBox box(QMessageBox::Question, caption, displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     QAbstractButton *yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
@@ -172,6 +176,8 @@ Dialogs::Button QtDialogs::messageDlg(const QString &text, DlgType type, Buttons
     case DlgType::Information: icon = Icon::Information; break;
     case DlgType::Confirmation: icon = Icon::Question; break;
     }
+    if (AppControl::endBySignal())
+        return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
     QMessageBox box(qtIcon(icon), captionFor(type), displayText(text), QMessageBox::NoButton, boxOwner(m_parent));
     struct Choice { Button button; const char *caption; QMessageBox::ButtonRole role; };
     const Choice choices[] = {
@@ -218,6 +224,8 @@ QString escolheArquivo(QWidget *parent, const QString &caption, const QString &i
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
+    if (AppControl::endBySignal())
+        return {};
     const CursorDeEscolha cursor;
     // The suite's save dialogs replace a file without asking.
     return escolheArquivo(m_parent, caption, initialPath, filter, QFileDialog::AcceptSave,
@@ -226,6 +234,8 @@ QString QtDialogs::saveFileName(const QString &caption, const QString &initialPa
 
 QString QtDialogs::openFileName(const QString &caption, const QString &initialPath, const QString &filter)
 {
+    if (AppControl::endBySignal())
+        return {};
     const CursorDeEscolha cursor;
     return escolheArquivo(m_parent, caption, initialPath, filter, QFileDialog::AcceptOpen, {});
 }
@@ -248,6 +258,7 @@ namespace {
 Dialogs *g_dialogs = nullptr;
 // Asked from the window thread, read by the reads of other threads too.
 std::atomic<bool> g_endRequested = false;
+std::atomic<bool> g_endBySignal{false};
 }
 
 Dialogs &dialogs()
@@ -285,9 +296,20 @@ bool endRequested()
     return g_endRequested;
 }
 
+void markEndBySignal()
+{
+    g_endBySignal.store(true);
+}
+
+bool endBySignal()
+{
+    return g_endBySignal.load();
+}
+
 void reset()
 {
     g_endRequested = false;
+    g_endBySignal.store(false);
 }
 }
 

@@ -76,5 +76,11 @@ void defineDialogs(Dialogs *d);  // nullptr: back to the Qt dialogs
 namespace AppControl {
 void requestEnd();
 bool endRequested();
+// The end asked for by a signal, from any thread: from then on the Qt dialogs show
+// nothing and answer as a box closed without a choice (the user asked to quit; a
+// save that stops rolls back without a word). The end itself is requested through
+// the window loop.
+void markEndBySignal();
+bool endBySignal();
 void reset();  // tests only
 }

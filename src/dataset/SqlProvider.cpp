@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -97,16 +99,28 @@ void SqlProvider::open(ClientDataSet &dataSet, QSqlQuery &query) const
 SqlProvider::Rows SqlProvider::read(const QString &statement, const QVariantMap &parameters) const
 {
     observaInstrucao(m_database, statement, parameters);
-    QSqlQuery query(m_database);
-    query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        throw SiopeError(mensagemDoBanco(query.lastError()));
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-    return read(query);
+    Rows rows;
+    // The statement and all its rows as one piece of the connection's work.
+    firebirdRunAside(m_database, [&] {
+        QSqlQuery query(m_database);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement))
+            throw SiopeError(mensagemDoBanco(query.lastError()));
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            query.bindValue(u':' + it.key(), it.value());
+        rows = fetchAll(query);
+    });
+    return rows;
 }
 
 SqlProvider::Rows SqlProvider::read(QSqlQuery &query) const
+{
+    Rows rows;
+    firebirdRunAside(query.driver(), [&] { rows = fetchAll(query); });
+    return rows;
+}
+
+SqlProvider::Rows SqlProvider::fetchAll(QSqlQuery &query) const
 {
     if (!query.isActive() && !query.exec())
         throw SiopeError(mensagemDoBanco(query.lastError()));
@@ -221,27 +235,6 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
             updatable.push_back(dataSet.field(name));
     }
 
-    // One prepared statement per distinct text within this call; they do not outlive it,
-    // since a statement prepared before a commit cannot run after it.
-    struct Statement
-    {
-        QSqlQuery query;
-        QString prepareError;
-    };
-    std::map<QString, Statement> statements;
-    auto statementFor = [&](const QString &sql) -> Statement & {
-        auto [it, added] = statements.try_emplace(sql);
-        Statement &statement = it->second;
-        if (added) {
-            statement.query = QSqlQuery(m_database);
-            if (!statement.query.prepare(sql))
-                statement.prepareError = mensagemDoBanco(statement.query.lastError());
-        }
-        return statement;
-    };
-
-    int refused = 0;
-    std::vector<int> cancelled;
     if (m_applyInKeyOrder) {
         auto keyOf = [&](int record, int field) {
             return dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted ? dataSet.recordValue(record, field)
@@ -281,81 +274,138 @@ int SqlProvider::applyUpdates(ClientDataSet &dataSet)
     for (int i = 0; i < dataSet.fieldCount(); ++i)
         names.push_back(sqlName(dataSet.fieldDef(i).name));
 
-    QString sql;
-    QVariantList values;
+    // What each changed row sends, built here from the dataset: which fields it writes,
+    // its statement's shape (rows of one shape share a statement, whose text is made
+    // once), and their values, one after another in values.
+    struct Sent
+    {
+        int record = -1;
+        int statement = -1;  // an index into texts; none when the row changed nothing that is written
+        int firstValue = 0;
+        int valueCount = 0;
+        QString error;  // what the database said; empty when it took the row
+    };
+    constexpr int kInsert = -1;      // begins the shape of an inserted row: the fields written
+    constexpr int kKeysFollow = -2;  // parts the fields an UPDATE sets from its keys, 1 for a Null key
+    std::vector<int> inserted = keys;
+    for (int field : updatable) {
+        if (std::find(inserted.begin(), inserted.end(), field) == inserted.end())
+            inserted.push_back(field);
+    }
+    auto textOf = [&](const std::vector<int> &shape) {
+        QStringList columns;
+        auto field = shape.cbegin();
+        if (*field == kInsert) {
+            for (++field; field != shape.cend(); ++field)
+                columns.append(names[*field]);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")),
+                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        }
+        for (; *field != kKeysFollow; ++field)
+            columns.append(names[*field] + QStringLiteral(" = ?"));
+        QStringList conditions;
+        for (int key : keys)
+            conditions.append(names[key] + (*++field ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?")));
+        return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + columns.join(QStringLiteral(", "))
+               + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    };
+
+    std::vector<Sent> rows;
+    rows.reserve(changed.size());
+    std::vector<QVariant> values;
+    QStringList texts;
+    std::map<std::vector<int>, int> statementOfShape;
+    std::vector<int> shape;
     for (int record : changed) {
-        sql.clear();
-        values.clear();
+        Sent row;
+        row.record = record;
+        row.firstValue = int(values.size());
+        shape.clear();
         if (dataSet.recordStatus(record) == ClientDataSet::RowStatus::Inserted) {
-            QStringList columns;
-            std::vector<int> written = keys;
-            for (int field : updatable) {
-                if (std::find(written.begin(), written.end(), field) == written.end())
-                    written.push_back(field);
-            }
-            for (int field : written) {
+            shape.push_back(kInsert);
+            for (int field : inserted) {
                 const QVariant &value = dataSet.recordValue(record, field);
                 if (value.isNull())
                     continue;
-                columns.append(names[field]);
-                values.append(value);
+                shape.push_back(field);
+                values.push_back(value);
             }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, columns.join(QStringLiteral(", ")),
-                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         } else {
-            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
-            bool assigned = false;
             for (int field : updatable) {
                 const QVariant &now = dataSet.recordValue(record, field);
                 if (now == dataSet.originalValue(record, field))
                     continue;
-                if (assigned)
-                    sql += QStringLiteral(", ");
-                sql += names[field] + QStringLiteral(" = ?");
-                values.append(now);
-                assigned = true;
+                shape.push_back(field);
+                values.push_back(now);
             }
-            if (!assigned) {
-                m_accepted.append(record);
+            if (shape.empty()) {
+                rows.push_back(std::move(row));
                 continue;
             }
-            sql += QStringLiteral(" WHERE ");
-            bool first = true;
+            shape.push_back(kKeysFollow);
             for (int field : keys) {
-                if (!first)
-                    sql += QStringLiteral(" AND ");
-                first = false;
                 const QVariant &key = dataSet.originalValue(record, field);
-                if (key.isNull()) {
-                    sql += names[field] + QStringLiteral(" IS NULL");
-                } else {
-                    sql += names[field] + QStringLiteral(" = ?");
-                    values.append(key);
-                }
+                shape.push_back(key.isNull() ? 1 : 0);
+                if (!key.isNull())
+                    values.push_back(key);
             }
         }
+        const auto [found, added] = statementOfShape.try_emplace(shape, int(texts.size()));
+        if (added)
+            texts.append(textOf(shape));
+        row.statement = found->second;
+        row.valueCount = int(values.size()) - row.firstValue;
+        rows.push_back(std::move(row));
+    }
 
-        Statement &statement = statementFor(sql);
-        QString error = statement.prepareError;
-        if (error.isEmpty()) {
-            for (int i = 0; i < values.size(); ++i)
-                statement.query.bindValue(i, values.at(i));
-            if (!statement.query.exec())
-                error = mensagemDoBanco(statement.query.lastError());
-            else if (statement.query.numRowsAffected() == 0)
-                error = recordNotFound;
+    // Every row sent as one piece of the connection's work, in the same order, each
+    // tried whatever the others met.
+    firebirdRunAside(m_database, [&] {
+        // One prepared statement per distinct text; they do not outlive this call, since
+        // a statement prepared before a commit cannot run after it.
+        struct Statement
+        {
+            std::optional<QSqlQuery> query;
+            QString prepareError;
+        };
+        std::vector<Statement> statements(texts.size());
+        for (Sent &row : rows) {
+            if (row.statement < 0)
+                continue;
+            Statement &statement = statements[row.statement];
+            if (!statement.query) {
+                statement.query.emplace(m_database);
+                if (!statement.query->prepare(texts.at(row.statement)))
+                    statement.prepareError = mensagemDoBanco(statement.query->lastError());
+            }
+            row.error = statement.prepareError;
+            if (!row.error.isEmpty())
+                continue;
+            QSqlQuery &query = *statement.query;
+            for (int i = 0; i < row.valueCount; ++i)
+                query.bindValue(i, values[row.firstValue + i]);
+            if (!query.exec())
+                row.error = mensagemDoBanco(query.lastError());
+            else if (query.numRowsAffected() == 0)
+                row.error = recordNotFound;
         }
-        if (error.isEmpty()) {
-            m_accepted.append(record);
+    });
+
+    // The refused rows meet the reconcile handler here, in the order they were sent.
+    int refused = 0;
+    std::vector<int> cancelled;
+    for (const Sent &row : rows) {
+        if (row.error.isEmpty()) {
+            m_accepted.append(row.record);
             continue;
         }
         ++refused;
-        const ReconcileAction action = m_reconcile ? m_reconcile(dataSet, record, error) : ReconcileAction::KeepPending;
+        const ReconcileAction action =
+            m_reconcile ? m_reconcile(dataSet, row.record, row.error) : ReconcileAction::KeepPending;
         if (action == ReconcileAction::CancelChange)
-            cancelled.push_back(record);
+            cancelled.push_back(row.record);
     }
-    statements.clear();
 
     // Undo from the last record back, so that dropping an inserted row does not renumber the rest.
     std::sort(cancelled.rbegin(), cancelled.rend());

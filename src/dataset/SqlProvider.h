@@ -29,7 +29,9 @@ class QSqlQuery;
 // finds the row by its key fields' original values; an inserted row becomes one
 // INSERT of its non-null fields, which needs no key fields. Values are bound as parameters. Every changed row is tried; a row the
 // database refuses, or an UPDATE that finds no row, goes to the reconcile
-// handler. The provider neither begins nor ends a transaction and does not merge
+// handler. The rows are sent as one piece of the connection's work (on the window
+// thread, on the connection's own thread while the windows go on painting), and only
+// then do the refused ones meet the handler, in the order they were sent. The provider neither begins nor ends a transaction and does not merge
 // the change log: the caller commits when applyUpdates() returns 0 and then calls
 // mergeChangeLog(), so rows undone by a rollback stay pending for the next save:
 //
@@ -65,6 +67,8 @@ public:
 
     // The two halves of open(), for a statement read on a thread and connection of its
     // own: read() touches nothing but the provider's connection, fill() the dataset.
+    // read() runs the statement and fetches its rows as one piece of the connection's
+    // work (see firebirdRunAside).
     struct Rows
     {
         FieldDefs fields;
@@ -95,6 +99,7 @@ public:
     const QList<int> &acceptedRecords() const { return m_accepted; }
 
 private:
+    Rows fetchAll(QSqlQuery &query) const;
     // The refusal of a row whose written value its column cannot hold; empty when it can.
     static QString unwritableValue(const ClientDataSet &dataSet, int record, const std::vector<int> &keys,
                                    const std::vector<int> &updatable);

@@ -7,7 +7,9 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <mutex>
 
 namespace firebird {
 
@@ -17,6 +19,34 @@ std::atomic<CallWatcher> g_watcher{nullptr};
 
 // Segments of BLOBs as QIBASE reads and writes them.
 constexpr int kBlobChunk = SHRT_MAX / 2;
+
+// Never destroyed: the watchdog's thread and the signals' thread still look here while
+// the process ends.
+struct Live
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Attachment>> attachments;
+};
+Live &live()
+{
+    static Live *const registry = new Live;
+    return *registry;
+}
+
+void registerLive(const std::weak_ptr<Attachment> &attachment)
+{
+    std::lock_guard lock(live().mutex);
+    std::erase_if(live().attachments, [&](const std::weak_ptr<Attachment> &seen) {
+        return seen.expired() || (!seen.owner_before(attachment) && !attachment.owner_before(seen));
+    });
+    live().attachments.push_back(attachment);
+}
+
+// A location that names a host ("host:path", "host/port:path") goes to a server.
+bool remoteLocation(const QByteArray &location)
+{
+    return !location.startsWith('/') && location.contains(':');
+}
 
 } // namespace
 
@@ -52,6 +82,41 @@ QSqlError Status::error(const char *context, const char *driverText, QSqlError::
                      code != -1 ? QString::number(code) : QString());
 }
 
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;
+}
+
+std::vector<std::shared_ptr<Attachment>> liveAttachments()
+{
+    std::vector<std::shared_ptr<Attachment>> held;
+    std::lock_guard lock(live().mutex);
+    for (const std::weak_ptr<Attachment> &attachment : live().attachments) {
+        if (std::shared_ptr<Attachment> one = attachment.lock())
+            held.push_back(std::move(one));
+    }
+    return held;
+}
+
+ParameterBlock ParameterBlock::fromBytes(const QByteArray &bytes)
+{
+    ParameterBlock block;
+    if (!bytes.isEmpty())
+        block.m_bytes = bytes;
+    return block;
+}
+
+bool ParameterBlock::contains(char tag) const
+{
+    // After the version byte: tag, length, value, again and again.
+    for (qsizetype at = 1; at + 1 < m_bytes.size(); at += 2 + quint8(m_bytes[at + 1])) {
+        if (m_bytes[at] == tag)
+            return true;
+    }
+    return false;
+}
+
 ParameterBlock &ParameterBlock::add(char tag, QByteArrayView value)
 {
     const qsizetype length = qMin<qsizetype>(value.size(), 255);
@@ -85,9 +150,20 @@ void setCallWatcher(CallWatcher watcher)
 template <typename Call>
 ISC_STATUS Attachment::run(const char *name, Call &&call)
 {
-    if (CallWatcher watcher = g_watcher.load())
-        watcher(name);
-    return call();
+    auto body = [&]() -> ISC_STATUS {
+        if (CallWatcher watcher = g_watcher.load())
+            watcher(name);
+        m_callCount.fetch_add(1);
+        m_callStarted.store(steadyMs());
+        const ISC_STATUS result = call();
+        m_callStarted.store(0);
+        return result;
+    };
+    if (!onWindowThread())
+        return body();
+    ISC_STATUS result = 0;
+    m_thread.run([&] { result = body(); });
+    return result;
 }
 
 Attachment::~Attachment()
@@ -100,35 +176,61 @@ Attachment::~Attachment()
 
 bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, Status &status)
 {
-    QMutexLocker lock(&m_handleLock);
-    m_attachmentId = 0;
+    {
+        QMutexLocker lock(&m_handleLock);
+        m_location = location;
+        m_dpb = dpb.bytes();
+    }
+    m_remote.store(remoteLocation(location));
+    if (m_watched) {
+        const std::weak_ptr<Attachment> self = weak_from_this();
+        if (!self.expired())
+            registerLive(self);
+    }
+    isc_db_handle db = 0;
     run("isc_attach_database", [&] {
-        return isc_attach_database(status.vector, 0, location.constData(), &m_db, short(dpb.bytes().size()),
+        return isc_attach_database(status.vector, 0, location.constData(), &db, short(dpb.bytes().size()),
                                    dpb.bytes().constData());
     });
-    if (status.failed()) {
-        m_db = 0;
+    if (status.failed())
         return false;
-    }
     const char items[] = {isc_info_attachment_id, isc_info_end};
     char answer[32] = {};
     Status infoStatus;
     run("isc_database_info", [&] {
-        return isc_database_info(infoStatus.vector, &m_db, short(sizeof items), items, short(sizeof answer), answer);
+        return isc_database_info(infoStatus.vector, &db, short(sizeof items), items, short(sizeof answer), answer);
     });
-    if (!infoStatus.failed() && answer[0] == isc_info_attachment_id) {
-        m_attachmentId = infoInteger(answer + 3, int(infoInteger(answer + 1, 2)));
-    }
+    qint64 id = 0;
+    if (!infoStatus.failed() && answer[0] == isc_info_attachment_id)
+        id = infoInteger(answer + 3, int(infoInteger(answer + 1, 2)));
+    QMutexLocker lock(&m_handleLock);
+    m_db = db;
+    m_attachmentId = id;
     return true;
+}
+
+void Attachment::attachedAs(QByteArray &location, QByteArray &dpb, qint64 &id)
+{
+    QMutexLocker lock(&m_handleLock);
+    location = m_location;
+    dpb = m_dpb;
+    id = m_db ? m_attachmentId : 0;
 }
 
 bool Attachment::detach(Status &status)
 {
-    QMutexLocker lock(&m_handleLock);
-    if (!m_db)
+    isc_db_handle db = 0;
+    {
+        QMutexLocker lock(&m_handleLock);
+        db = m_db;
+    }
+    if (!db)
         return true;
-    run("isc_detach_database", [&] { return isc_detach_database(status.vector, &m_db); });
+    // Not under the lock: a server gone may keep the call waiting until another thread
+    // drops the connection, which needs the handle.
+    run("isc_detach_database", [&] { return isc_detach_database(status.vector, &db); });
     // A connection that could not say goodbye (a server gone) is dropped all the same.
+    QMutexLocker lock(&m_handleLock);
     m_db = 0;
     m_attachmentId = 0;
     return !status.failed();
@@ -282,11 +384,29 @@ bool Attachment::writeBlob(isc_tr_handle &transaction, ISC_QUAD &id, const QByte
 
 bool Attachment::cancel(unsigned short kind, Status &status)
 {
+    // Never handed to the connection's thread: that thread may be inside the very call
+    // to cancel.
     QMutexLocker lock(&m_handleLock);
     if (!m_db)
         return false;
-    run("fb_cancel_operation", [&] { return fb_cancel_operation(status.vector, &m_db, kind); });
+    if (CallWatcher watcher = g_watcher.load())
+        watcher("fb_cancel_operation");
+    fb_cancel_operation(status.vector, &m_db, kind);
     return !status.failed();
+}
+
+void Attachment::runAside(const std::function<void()> &work)
+{
+    if (onWindowThread())
+        m_thread.run(work);
+    else
+        work();
+}
+
+void Attachment::awaitTurn()
+{
+    if (onWindowThread() && m_thread.busy())
+        m_thread.waitUntilIdle();
 }
 
 } // namespace firebird

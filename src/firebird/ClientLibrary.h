@@ -2,8 +2,10 @@
 
 // The Firebird client library (libfbclient, its ISC interface) as the driver uses it.
 // Every call made for a connection goes through one Attachment, and there through
-// run(): the one place where a later change can watch the calls or move them to
-// another thread. Only the driver includes this header.
+// run(): the one place that watches the calls and moves those of the window thread
+// to the connection's own thread. Only the driver includes this header.
+
+#include "firebird/ConnectionThread.h"
 
 #include <ibase.h>
 
@@ -12,7 +14,11 @@
 #include <QSqlError>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace firebird {
 
@@ -41,13 +47,37 @@ class ParameterBlock
 {
 public:
     ParameterBlock() { m_bytes.append(char(isc_dpb_version1)); }
+    // The options of an earlier block, as bytes() gave them.
+    static ParameterBlock fromBytes(const QByteArray &bytes);
     ParameterBlock &add(char tag, QByteArrayView value);
     ParameterBlock &add(char tag, quint32 value);
+    bool contains(char tag) const;
     const QByteArray &bytes() const { return m_bytes; }
 
 private:
     QByteArray m_bytes;
 };
+
+// How long an attachment to a server waits for the server to answer before it gives
+// up: a server or a network that no longer answers is a failure to connect, not a wait.
+constexpr quint32 kConnectTimeoutSeconds = 10;
+
+// The times of the watchdog that tells a connection to a server that died from one
+// whose call merely takes long (see Watchdog.cpp).
+struct WatchdogTiming
+{
+    // A call in flight this long has the server asked about its connection,
+    std::chrono::milliseconds suspicion{5000};
+    // and again this long after each question while it goes on.
+    std::chrono::milliseconds interval{5000};
+    // A question the server has not answered by then counts as no answer.
+    std::chrono::milliseconds answerDeadline{15000};
+};
+WatchdogTiming watchdogTiming();
+void setWatchdogTiming(const WatchdogTiming &timing);  // tests
+
+// A clock in milliseconds, never 0, for the start of calls.
+qint64 steadyMs();
 
 // Read committed (newest committed version), waiting on locks without limit, read-write:
 // the transactions of the suite's programs.
@@ -59,7 +89,7 @@ using CallWatcher = void (*)(const char *call);
 void setCallWatcher(CallWatcher watcher);
 
 // One connection's calls into the client library.
-class Attachment
+class Attachment : public std::enable_shared_from_this<Attachment>
 {
 public:
     Attachment() = default;
@@ -69,6 +99,18 @@ public:
 
     bool isAttached() const { return m_db != 0; }
     qint64 attachmentId() const { return m_attachmentId; }
+    // Whether it goes to a server ("host:path"), which may stop answering.
+    bool isRemote() const { return m_remote.load(); }
+    // Where and how it attached, and the id the server gave it (0 while not attached).
+    void attachedAs(QByteArray &location, QByteArray &dpb, qint64 &id);
+    // When the call in flight began (steadyMs()), 0 when none is; and how many calls
+    // have begun, which tells one long call from a run of short ones.
+    qint64 callStartedMs() const { return m_callStarted.load(); }
+    quint64 callCount() const { return m_callCount.load(); }
+    // An attachment held by a shared pointer is looked after by the watchdog and
+    // reached by the cancels of every connection unless told otherwise (the
+    // watchdog's own).
+    void setWatched(bool watched) { m_watched = watched; }
 
     bool attach(const QByteArray &location, const ParameterBlock &dpb, Status &status);
     bool detach(Status &status);
@@ -97,14 +139,34 @@ public:
     // inside a call; false when nothing was attached or the library refused.
     bool cancel(unsigned short kind, Status &status);
 
+    // Runs work, a piece of this connection's calls, on the connection's own thread
+    // when called on the window thread (which meanwhile waits without freezing), and
+    // here on any other thread; throws here what work threw.
+    void runAside(const std::function<void()> &work);
+    // Called where the driver is entered: on the window thread, waits (without
+    // freezing) while work handed to the connection's thread is running, so that code
+    // run by that wait never uses the connection at the same time.
+    void awaitTurn();
+
 private:
     template <typename Call>
     ISC_STATUS run(const char *name, Call &&call);
 
     isc_db_handle m_db = 0;
     qint64 m_attachmentId = 0;
-    // Held while the handle changes and while another thread cancels with it.
+    QByteArray m_location;
+    QByteArray m_dpb;
+    std::atomic<bool> m_remote{false};
+    std::atomic<qint64> m_callStarted{0};
+    std::atomic<quint64> m_callCount{0};
+    bool m_watched = true;
+    // Held while the handle changes and while another thread cancels with it, never
+    // across a call that may wait.
     QMutex m_handleLock;
+    ConnectionThread m_thread;
 };
+
+// The attachments alive that are watched (held by shared pointers).
+std::vector<std::shared_ptr<Attachment>> liveAttachments();
 
 } // namespace firebird

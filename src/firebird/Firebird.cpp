@@ -48,6 +48,35 @@ qint64 firebirdAttachmentId(const QSqlDatabase &db)
     return driver && driver->isOpen() ? driver->attachment().attachmentId() : 0;
 }
 
+void firebirdCancelAllWork()
+{
+    firebirdCancelRemainingWork(false);
+}
+
+void firebirdCancelRemainingWork(bool dropRemote)
+{
+    for (const std::shared_ptr<firebird::Attachment> &attachment : firebird::liveAttachments()) {
+        // Only a call in flight: a cancel that finds none may stop the next statement.
+        if (attachment->callStartedMs() == 0)
+            continue;
+        firebird::Status status;
+        attachment->cancel(dropRemote && attachment->isRemote() ? fb_cancel_abort : fb_cancel_raise, status);
+    }
+}
+
+void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work)
+{
+    firebirdRunAside(db.driver(), work);
+}
+
+void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work)
+{
+    if (auto *firebird = qobject_cast<const FirebirdDriver *>(driver))
+        const_cast<FirebirdDriver *>(firebird)->attachment().runAside(work);
+    else
+        work();
+}
+
 CharacterSet firebirdColumnCharacterSet(const QSqlQuery &query, int column)
 {
     const auto *result = dynamic_cast<const FirebirdResult *>(query.result());

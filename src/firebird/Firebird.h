@@ -11,8 +11,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QSqlDriver;
 class QSqlQuery;
 
 namespace firebird {
@@ -52,3 +54,20 @@ qint64 firebirdAttachmentId(const QSqlDatabase &db);
 // The character set of a text column (or text BLOB) of an active query of this driver;
 // invalid for any other column.
 CharacterSet firebirdColumnCharacterSet(const QSqlQuery &query, int column);
+
+// Runs work, which uses the connection db and nothing that the window thread may
+// touch meanwhile, as one piece: on the window thread it runs on the connection's own
+// thread while the windows go on painting (the user's input waits until it ends);
+// elsewhere, or for a connection of another driver, it runs here. What work throws
+// is thrown here. Every call of a connection goes to that thread on its own; a piece
+// saves the handing over of each call in a loop of many.
+void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work);
+// The same for the connection of a query's driver.
+void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work);
+
+// At the program's end by a signal, from any thread: cancels the statement that every
+// connection of this driver is running (it fails with "operation was cancelled").
+void firebirdCancelAllWork();
+// Cancels again what is still running; with dropRemote, drops instead the connections
+// to a server whose call has not returned (a server or network that no longer answers).
+void firebirdCancelRemainingWork(bool dropRemote);

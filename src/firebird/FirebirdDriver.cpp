@@ -1,4 +1,5 @@
 #include "firebird/FirebirdDriver.h"
+#include "firebird/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -219,6 +220,7 @@ bool FirebirdDriver::hasFeature(DriverFeature feature) const
 bool FirebirdDriver::open(const QString &database, const QString &user, const QString &password,
                           const QString &host, int port, const QString &options)
 {
+    awaitTurn();
     if (isOpen())
         close();
 
@@ -241,8 +243,14 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
             dpb.add(isc_dpb_config, value.toLocal8Bit());
     }
 
+    const QByteArray location = connectionLocation(database, host, port).toLocal8Bit();
+    // A server that does not answer is a failure to connect, not a wait.
+    if (!location.startsWith('/')) {
+        dpb.add(isc_dpb_connect_timeout, firebird::kConnectTimeoutSeconds);
+        firebird::startWatchdog();
+    }
     Status status;
-    if (!m_attachment->attach(connectionLocation(database, host, port).toLocal8Bit(), dpb, status)) {
+    if (!m_attachment->attach(location, dpb, status)) {
         setLastError(status.error(kDriverContext, "Error opening database", QSqlError::ConnectionError));
         setOpenError(true);
         return false;
@@ -254,6 +262,7 @@ bool FirebirdDriver::open(const QString &database, const QString &user, const QS
 
 void FirebirdDriver::close()
 {
+    awaitTurn();
     if (!isOpen())
         return;
     for (FirebirdResult *result : std::set<FirebirdResult *>(m_results))
@@ -276,6 +285,7 @@ QSqlResult *FirebirdDriver::createResult() const
 
 bool FirebirdDriver::beginTransaction()
 {
+    awaitTurn();
     if (!isOpen() || isOpenError() || m_transaction)
         return false;
     Status status;
@@ -298,6 +308,7 @@ bool FirebirdDriver::rollbackTransaction()
 
 bool FirebirdDriver::endTransaction(bool commit)
 {
+    awaitTurn();
     if (!isOpen() || isOpenError() || !m_transaction)
         return false;
     Status status;
@@ -349,12 +360,14 @@ TextCodec &FirebirdDriver::codec(const CharacterSet &set)
 
 FirebirdResult::FirebirdResult(FirebirdDriver *driver) : QSqlResult(driver), m_driver(driver)
 {
+    m_driver->awaitTurn();
     m_driver->m_results.insert(this);
 }
 
 FirebirdResult::~FirebirdResult()
 {
     if (m_driver) {
+        m_driver->awaitTurn();
         release();
         m_driver->m_results.erase(this);
     }
@@ -429,7 +442,10 @@ CharacterSet FirebirdResult::columnCharacterSet(int column) const
 
 bool FirebirdResult::prepare(const QString &query)
 {
-    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
+    if (!m_driver)
+        return false;
+    m_driver->awaitTurn();
+    if (!m_driver->isOpen() || m_driver->isOpenError())
         return false;
     release();
     const bool prepared = prepareStatement(query);
@@ -674,7 +690,10 @@ bool FirebirdResult::bindParameters(isc_tr_handle &transaction)
 
 bool FirebirdResult::exec()
 {
-    if (!m_driver || !m_driver->isOpen() || m_driver->isOpenError())
+    if (!m_driver)
+        return false;
+    m_driver->awaitTurn();
+    if (!m_driver->isOpen() || m_driver->isOpenError())
         return false;
     // A statement whose prepare() failed does not run, and says why again.
     if (!m_prepared) {
@@ -939,6 +958,7 @@ bool FirebirdResult::cacheNext()
 
 bool FirebirdResult::fetch(int index)
 {
+    awaitTurn();
     if (!isActive() || index < 0)
         return false;
     if (at() == index)
@@ -968,6 +988,7 @@ bool FirebirdResult::fetch(int index)
 
 bool FirebirdResult::fetchNext()
 {
+    awaitTurn();
     if (canSeek(at() + 1)) {
         setAt(at() + 1);
         return true;
@@ -982,6 +1003,7 @@ bool FirebirdResult::fetchPrevious()
 
 bool FirebirdResult::fetchFirst()
 {
+    awaitTurn();
     if (isForwardOnly() && at() != QSql::BeforeFirstRow)
         return false;
     if (canSeek(0)) {
@@ -993,6 +1015,7 @@ bool FirebirdResult::fetchFirst()
 
 bool FirebirdResult::fetchLast()
 {
+    awaitTurn();
     if (m_atEnd) {
         if (isForwardOnly())
             return false;
@@ -1039,6 +1062,7 @@ int FirebirdResult::numRowsAffected()
 {
     if (!m_statement || !m_driver)
         return -1;
+    m_driver->awaitTurn();
     char countType = 0;
     bool procedure = false;
     switch (m_statementType) {
@@ -1088,6 +1112,7 @@ QSqlRecord FirebirdResult::record() const
 {
     if (!isActive() || !m_output || !m_driver)
         return {};
+    m_driver->awaitTurn();
     if (m_record)
         return *m_record;
     QSqlRecord record;

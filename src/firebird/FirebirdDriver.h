@@ -37,6 +37,8 @@ public:
     bool cancelQuery() override;
 
     firebird::Attachment &attachment() { return *m_attachment; }
+    // Where the driver is entered: see Attachment::awaitTurn().
+    void awaitTurn() { m_attachment->awaitTurn(); }
     std::shared_ptr<firebird::Attachment> sharedAttachment() const { return m_attachment; }
     // The transaction begun with QSqlDatabase::transaction(); 0 when none is.
     isc_tr_handle &transaction() { return m_transaction; }
@@ -92,6 +94,11 @@ private:
     struct Parameter;
 
     bool prepareStatement(const QString &query);
+    void awaitTurn() const
+    {
+        if (m_driver)
+            m_driver->awaitTurn();
+    }
     bool failed(const firebird::Status &status, const char *text,
                 QSqlError::ErrorType type = QSqlError::UnknownError);
     isc_tr_handle *transactionForWork();

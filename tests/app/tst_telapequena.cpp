@@ -9,6 +9,7 @@
 #include "common/DemoFixture.h"
 #include "common/Legendas.h"
 #include "common/ScriptedDialogs.h"
+#include "firebird/ConnectionThread.h"
 #include "frame/Aparencia.h"
 #include "frame/Grade.h"
 #include "frame/JanelasNaTela.h"
@@ -171,8 +172,9 @@ QStringList olhaModal(const std::function<void()> &abre, const std::function<QSt
     QTimer procura;
     procura.setInterval(20);
     QObject::connect(&procura, &QTimer::timeout, qApp, [&] {
+        // Once the window is up and no longer waits for its rows, as a user sees it.
         auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialogo || achada)
+        if (!dialogo || achada || firebird::windowThreadWaits() > 0)
             return;
         achada = true;
         procura.stop();

@@ -4,6 +4,7 @@
 
 #include "BaseFirebird.h"
 #include "EsperaTrava.h"
+#include "common/VigiaApressada.h"
 #include "firebird/ClientLibrary.h"
 #include "frame/DatabaseSettings.h"
 
@@ -53,6 +54,21 @@ class TstConexaoFirebird : public QObject
 
     QSqlDatabase a() const { return QSqlDatabase::database(QStringLiteral("a"), false); }
     QSqlDatabase b() const { return QSqlDatabase::database(QStringLiteral("b"), false); }
+
+    // A file of its own: one the embedded engine of this process has open is closed to
+    // the server. The server runs as user firebird and must own it and its folder. Its
+    // "host:path"; empty when it could not be made.
+    static QString baseNoServidor(const QTemporaryDir &pasta, const QString &servidor)
+    {
+        const QString path = pasta.filePath(QStringLiteral("SERVIDOR.FDB"));
+        const QString criada = criaBase(path, QStringLiteral("WIN1252"), QString::fromUtf8(kTabela));
+        if (!criada.isEmpty() || QProcess::execute(QStringLiteral("chown"), {"-R", "firebird:firebird", pasta.path()}) != 0
+            || QProcess::execute(QStringLiteral("chmod"), {"755", pasta.path()}) != 0) {
+            qWarning("%s", qPrintable(criada));
+            return {};
+        }
+        return servidor + u':' + path;
+    }
 
     int valorDe(int id) { return valor(b(), QStringLiteral("SELECT VALOR FROM T WHERE ID = %1").arg(id)).toInt(); }
 
@@ -344,15 +360,9 @@ private Q_SLOTS:
                 QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
             QSKIP("no Firebird server (run the tests through scripts/test.sh)");
         }
-        // A file of its own: one the embedded engine of this process has open is closed to
-        // the server. The server runs as user firebird and must own it and its folder.
         QTemporaryDir pasta;
-        const QString path = pasta.filePath(QStringLiteral("SERVIDOR.FDB"));
-        const QString criada = criaBase(path, QStringLiteral("WIN1252"), QString::fromUtf8(kTabela));
-        QVERIFY2(criada.isEmpty(), qPrintable(criada));
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {"-R", "firebird:firebird", pasta.path()}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {"755", pasta.path()}), 0);
-        const QString local = servidor + u':' + path;
+        const QString local = baseNoServidor(pasta, servidor);
+        QVERIFY(!local.isEmpty());
         {
             QSqlDatabase dono = novaConexaoFirebird(QStringLiteral("dono"), local);
             QVERIFY2(dono.open(), qPrintable(dono.lastError().text()));
@@ -373,6 +383,45 @@ private Q_SLOTS:
             QVERIFY(dono.rollback());
         }
         fechaBase(QStringLiteral("dono"));
+    }
+
+    // A statement that merely takes long (seconds of work on the server) is asked about
+    // again and again by the watchdog, which finds it at work, and it ends with its
+    // answer: it is never taken for a dead connection.
+    void instrucaoLongaNoServidorNaoEAbortada()
+    {
+        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
+        if (servidor.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
+            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
+        }
+        QTemporaryDir pasta;
+        const QString local = baseNoServidor(pasta, servidor);
+        QVERIFY(!local.isEmpty());
+        const VigiaApressada vigia;
+        {
+            QSqlDatabase longa = novaConexaoFirebird(QStringLiteral("longa"), local);
+            QVERIFY2(longa.open(), qPrintable(longa.lastError().text()));
+            const qint64 campos = valor(longa, QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS")).toLongLong();
+            const qint64 colunas = valor(longa, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS")).toLongLong();
+            QVERIFY(campos > 100 && colunas > 100);
+            {
+                QMutexLocker lock(&g_mutex);
+                g_chamadas.clear();
+            }
+            firebird::setCallWatcher(anotaChamada);
+            // Tens of millions of rows counted: seconds on the server, each question of the
+            // watchdog (an attachment of its own) finding the statement at work.
+            const QVariant contadas = valor(longa, QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B "
+                                                                  "CROSS JOIN RDB$RELATION_FIELDS C"));
+            firebird::setCallWatcher(nullptr);
+            QCOMPARE(contadas.toLongLong(), campos * campos * colunas);
+            QVERIFY2(chamadas().count(QStringLiteral("isc_attach_database")) >= 2,
+                     "the statement ended before the watchdog asked about it twice");
+            QCOMPARE(valor(longa, QStringLiteral("SELECT 1 FROM RDB$DATABASE")).toInt(), 1);
+        }
+        fechaBase(QStringLiteral("longa"));
     }
 };
 

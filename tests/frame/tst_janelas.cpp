@@ -1,5 +1,6 @@
 // The entity search and the wait window.
 #include "common/DemoFixture.h"
+#include "common/QuandoModal.h"
 #include "common/ScriptedDialogs.h"
 #include "dataset/DataSetModel.h"
 #include "frame/Configuracao.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
         Tdm tdm;
         TFrmPesquisaEmpresa w(tdm);
         QString escolhida;
-        QTimer::singleShot(0, &w, [&] {
+        quandoModal<TFrmPesquisaEmpresa>(&w, [&](TFrmPesquisaEmpresa *) {
             auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
             grid->setCurrentIndex(grid->model()->index(1, 0));
             escolhida = grid->model()->index(1, 0).data().toString();
@@ -156,7 +157,7 @@ private Q_SLOTS:
             Tdm tdm;
             TFrmPesquisaEmpresa w(tdm);
             QString escolhida;
-            QTimer::singleShot(0, &w, [&] {
+            quandoModal<TFrmPesquisaEmpresa>(&w, [&](TFrmPesquisaEmpresa *) {
                 auto *grid = w.findChild<QTableView *>(QStringLiteral("gridpesquisa"));
                 QStringList nomes;
                 for (int r = 0; r < grid->model()->rowCount(); ++r)

@@ -1,6 +1,7 @@
 // The generation window over the demo databases: settings shown again, the entity
 // search, the status list rows and the frame's commands during a run.
 #include "common/DemoFixture.h"
+#include "common/QuandoModal.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
@@ -77,9 +78,7 @@ private Q_SLOTS:
         w.form()->edEmpresa->setText(QStringLiteral("9"));
         w.form()->lblNome->setText(QStringLiteral("ANTES"));
         QString nome;
-        QTimer::singleShot(0, &w, [&] {
-            auto *pesquisa = qobject_cast<TFrmPesquisaEmpresa *>(QApplication::activeModalWidget());
-            QVERIFY(pesquisa);
+        quandoModal<TFrmPesquisaEmpresa>(&w, [&](TFrmPesquisaEmpresa *pesquisa) {
             nome = pesquisa->nome();
             aceita ? pesquisa->accept() : pesquisa->reject();
         });

@@ -3,6 +3,7 @@
 #include "TesteRelacoes.h"
 #include "common/BytesGravados.h"
 #include "common/EscritorConcorrente.h"
+#include "common/QuandoModal.h"
 #include "dataset/DataSetModel.h"
 #include "relations/UEDInfantil.h"
 
@@ -531,10 +532,7 @@ GRANT USAGE ON EXCEPTION E_BLOQUEIO TO PUBLIC;
     void openedModallyAndFreed()
     {
         QString aberta;
-        QTimer::singleShot(0, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        quandoModal<QWidget>(this, [&](QWidget *modal) {
             aberta = modal->objectName();
             QTest::keyClick(modal, Qt::Key_Escape);
         });
