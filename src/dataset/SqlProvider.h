@@ -19,8 +19,8 @@ class QSqlQuery;
 // dataset's fields and rows. Fields come from the query's columns, or from the
 // field definitions given with setFieldDefs() (kept whatever the columns say;
 // each must be a column). CHAR columns become fixed-width text of their declared
-// width, without the padding; setTrimmedFields() names further text fields whose
-// trailing blanks go.
+// width in characters, padded as the database holds them; setTrimmedFields() names
+// text fields whose trailing blanks go.
 // A failing statement throws SiopeError with the database's message and leaves
 // the dataset as it was.
 //
