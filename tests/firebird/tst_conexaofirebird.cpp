@@ -374,7 +374,15 @@ private Q_SLOTS:
                                senhaBanco());
             espera.start();
             QTRY_VERIFY_WITH_TIMEOUT(espera.conexao() != 0 || espera.isFinished(), 60000);
-            QTRY_VERIFY_WITH_TIMEOUT(EsperaTrava::emExecucao(dono, espera.conexao()) || espera.isFinished(), 60000);
+            {
+                // Watched from a connection of its own: the lock holder's transaction would see
+                // the monitoring tables as they were at its first look, before the wait began.
+                QSqlDatabase monitor = novaConexaoFirebird(QStringLiteral("monitor"), local);
+                QVERIFY2(monitor.open(), qPrintable(monitor.lastError().text()));
+                QTRY_VERIFY_WITH_TIMEOUT(EsperaTrava::emExecucao(monitor, espera.conexao()) || espera.isFinished(),
+                                         60000);
+            }
+            fechaBase(QStringLiteral("monitor"));
             QVERIFY2(!espera.isFinished(), qPrintable(espera.erro().text()));
             QVERIFY(espera.cancelamento().abort());
             QVERIFY(espera.wait(60000));
