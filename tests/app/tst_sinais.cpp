@@ -5,6 +5,7 @@
 // that says the database is missing waits for OK, and in the middle of a save that
 // waits for a row another transaction holds: the save rolls back and nothing of it
 // is written, through the embedded engine and through a Firebird server.
+#include "common/ServidorDosTestes.h"
 #include "common/DemoFixture.h"
 #include "common/PastaNoServidor.h"
 #include "frame/DatabaseSettings.h"
@@ -155,12 +156,7 @@ private Q_SLOTS:
     // and the cancelled statement comes back over the network.
     void sinalDuranteGravacaoBloqueadaNoServidor()
     {
-        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (servidor.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(servidor)
         DemoFixture demo;
         QVERIFY(entregaAoServidor(demo.dir.path(), servidor));
         const QString local = servidor + QLatin1Char(':') + demo.built.currentDb;

@@ -2,6 +2,7 @@
 // statement from another thread, the one gate of the client library calls, results
 // that move back and forth.
 
+#include "common/ServidorDosTestes.h"
 #include "BaseFirebird.h"
 #include "EsperaTrava.h"
 #include "common/VigiaApressada.h"
@@ -354,12 +355,7 @@ private Q_SLOTS:
     // A server connection whose statement waits is dropped by abort(): the wait ends.
     void abortaConexaoDoServidor()
     {
-        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (servidor.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(servidor)
         QTemporaryDir pasta;
         const QString local = baseNoServidor(pasta, servidor);
         QVERIFY(!local.isEmpty());
@@ -398,12 +394,7 @@ private Q_SLOTS:
     // answer: it is never taken for a dead connection.
     void instrucaoLongaNoServidorNaoEAbortada()
     {
-        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (servidor.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(servidor)
         QTemporaryDir pasta;
         const QString local = baseNoServidor(pasta, servidor);
         QVERIFY(!local.isEmpty());

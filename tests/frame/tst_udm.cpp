@@ -1,4 +1,5 @@
 // The two exercise connections over real embedded databases from the builder.
+#include "common/ServidorDosTestes.h"
 #include "DatabaseBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "frame/Configuracao.h"
@@ -230,12 +231,7 @@ private Q_SLOTS:
     // The "host:path" form, as when the configuration names a server.
     void connectsThroughAFirebirdServer()
     {
-        const QString server = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (server.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(server)
         QTemporaryDir dir;
         const BuiltExercise built = build(dir);
         // The server runs as user firebird and must own the files and their folders.

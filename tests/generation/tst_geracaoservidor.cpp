@@ -3,6 +3,7 @@
 // 127.0.0.1 gives the demo's file, and the relation editor's next-exercise page reads
 // and saves through it. tst_reinicioservidor restarts that server, so both hold the
 // same lock (RESOURCE_LOCK firebird_server).
+#include "common/ServidorDosTestes.h"
 #include "DatabaseBuilder.h"
 #include "common/BytesGravados.h"
 #include "common/PastaNoServidor.h"
@@ -45,12 +46,7 @@ private Q_SLOTS:
 
     void baseNonePeloServidor()
     {
-        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (servidor.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(servidor)
         QTemporaryDir dir;
         BuildOptions opcoes;
         opcoes.folder = dir.path();

@@ -2,6 +2,7 @@
 // instance: the second run and a later save connect again and work. The test stops
 // and starts the server, so CTest keeps every other test of the server away meanwhile
 // (RESOURCE_LOCK firebird_server), and it leaves the server running in any case.
+#include "common/ServidorDosTestes.h"
 #include "DatabaseBuilder.h"
 #include "base/Errors.h"
 #include "common/PastaNoServidor.h"
@@ -86,12 +87,7 @@ private Q_SLOTS:
 
     void servidorReiniciadoEntreDuasExecucoes()
     {
-        const QString servidor = qEnvironmentVariable("SIOPE_FB_SERVER");
-        if (servidor.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("SIOPE_FB_SERVER is not set: the test script did not start the Firebird server");
-            QSKIP("no Firebird server (run the tests through scripts/test.sh)");
-        }
+        SERVIDOR_DOS_TESTES(servidor)
         if (::geteuid() != 0 || !QFile::exists(kInit))
             QSKIP("stopping and starting the server needs root and its init script");
         QVERIFY(servidorOuvindo());
