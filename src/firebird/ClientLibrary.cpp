@@ -395,10 +395,10 @@ bool Attachment::cancel(unsigned short kind, Status &status)
     return !status.failed();
 }
 
-void Attachment::runAside(const std::function<void()> &work)
+void Attachment::runAside(const std::function<void()> &work, UserInput input)
 {
     if (onWindowThread())
-        m_thread.run(work);
+        m_thread.run(work, input);
     else
         work();
 }

@@ -142,7 +142,7 @@ public:
     // Runs work, a piece of this connection's calls, on the connection's own thread
     // when called on the window thread (which meanwhile waits without freezing), and
     // here on any other thread; throws here what work threw.
-    void runAside(const std::function<void()> &work);
+    void runAside(const std::function<void()> &work, UserInput input = UserInput::Held);
     // Called where the driver is entered: on the window thread, waits (without
     // freezing) while work handed to the connection's thread is running, so that code
     // run by that wait never uses the connection at the same time.

@@ -129,7 +129,7 @@ struct ConnectionThread::Piece
         return finished;
     }
 
-    void wait()
+    void wait(UserInput input)
     {
         if (spinFor([this] { return done.load(); }))
             return;
@@ -142,6 +142,11 @@ struct ConnectionThread::Piece
                 finishedSignal.wait(lock, [this] { return finished; });
                 return;
             }
+        }
+        if (input == UserInput::Handled) {
+            while (!isFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return;
         }
         const EsperaNaJanela espera;
         while (!isFinished())
@@ -164,7 +169,7 @@ ConnectionThread::~ConnectionThread()
         m_thread.join();
 }
 
-void ConnectionThread::run(const std::function<void()> &work)
+void ConnectionThread::run(const std::function<void()> &work, UserInput input)
 {
     waitUntilIdle();
     auto piece = std::make_shared<Piece>();
@@ -178,7 +183,7 @@ void ConnectionThread::run(const std::function<void()> &work)
         m_handedOver.store(true);
     }
     m_wake.notify_one();
-    piece->wait();
+    piece->wait(input);
     if (piece->error)
         std::rethrow_exception(piece->error);
 }
@@ -199,7 +204,7 @@ void ConnectionThread::waitUntilIdle()
         }
         if (!running)
             return;
-        running->wait();
+        running->wait(UserInput::Held);
     }
 }
 

@@ -24,6 +24,11 @@ bool onWindowThread();
 // reaches the windows only then; tests that script it look here.
 int windowThreadWaits();
 
+// What the window thread does with the user's input while it waits for a connection's
+// thread: hold it back until the call has returned, or handle it meanwhile (the caller
+// then keeps refused whatever must not run during the call).
+enum class UserInput { Held, Handled };
+
 class ConnectionThread
 {
 public:
@@ -34,8 +39,8 @@ public:
 
     // Runs work on this connection's thread while the calling (window) thread waits,
     // then throws here what work threw. Work handed over while earlier work is still
-    // running (code that the waiting ran) waits for it first.
-    void run(const std::function<void()> &work);
+    // running (code that the waiting ran) waits for it first, holding the input back.
+    void run(const std::function<void()> &work, UserInput input = UserInput::Held);
 
     // Whether work handed over is still running.
     bool busy() const;

@@ -69,6 +69,14 @@ void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work)
     firebirdRunAside(db.driver(), work);
 }
 
+void firebirdRunWithInput(const QSqlDatabase &db, const std::function<void()> &work)
+{
+    if (auto *firebird = qobject_cast<const FirebirdDriver *>(db.driver()))
+        const_cast<FirebirdDriver *>(firebird)->attachment().runAside(work, firebird::UserInput::Handled);
+    else
+        work();
+}
+
 void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work)
 {
     if (auto *firebird = qobject_cast<const FirebirdDriver *>(driver))

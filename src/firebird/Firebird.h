@@ -64,6 +64,10 @@ CharacterSet firebirdColumnCharacterSet(const QSqlQuery &query, int column);
 void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work);
 // The same for the connection of a query's driver.
 void firebirdRunAside(const QSqlDriver *driver, const std::function<void()> &work);
+// As firebirdRunAside, but the window thread handles the user's input too while work
+// runs: for a long statement during which the caller keeps refused whatever must not
+// run meanwhile. A call that input makes on the same connection waits for work to end.
+void firebirdRunWithInput(const QSqlDatabase &db, const std::function<void()> &work);
 
 // At the program's end by a signal, from any thread: cancels the statement that every
 // connection of this driver is running (it fails with "operation was cancelled").

@@ -114,15 +114,15 @@ void LeituraParalela::cancela()
     m_estado->erro = nullptr;
 }
 
+void LeituraParalela::naPropriaConexao(const QSqlDatabase &db, const std::function<void()> &trabalho)
+{
+    firebirdRunWithInput(db, trabalho);
+}
+
 SqlProvider::Rows LeituraParalela::le(const SqlProvider &provider, const QString &statement,
                                       const QVariantMap &parameters)
 {
     SqlProvider::Rows linhas;
-    LeituraParalela leitura(provider.database(), [&](QSqlDatabase &conexao) {
-        SqlProvider propria = provider;
-        propria.setDatabase(conexao);
-        linhas = propria.read(statement, parameters);
-    });
-    leitura.espera();
+    naPropriaConexao(provider.database(), [&] { linhas = provider.read(statement, parameters); });
     return linhas;
 }

@@ -29,8 +29,15 @@ public:
 
     bool terminou() const;
 
-    // A statement read through a provider on a connection of its own (a copy of the
-    // provider's), while this thread goes on handling its events; throws as espera().
+    // Work on the connection db itself (open, of this thread), run by that connection's
+    // own thread while this thread goes on handling its events, the user's input
+    // included (the caller keeps refused whatever must not run meanwhile); throws what
+    // the work threw. For a long statement with nothing to run beside it on the
+    // connection: no other attachment is made for it.
+    static void naPropriaConexao(const QSqlDatabase &db, const std::function<void()> &trabalho);
+
+    // A statement read through a provider on the provider's connection, while this
+    // thread goes on handling its events (naPropriaConexao).
     static SqlProvider::Rows le(const SqlProvider &provider, const QString &statement,
                                 const QVariantMap &parameters = {});
 

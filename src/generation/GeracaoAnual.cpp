@@ -290,17 +290,20 @@ void GeracaoAnual::executa()
     // check that stops the run drops them; elsewhere the expense check's DESPESA_NIVEL,
     // which may read the movement ficha by ficha, and the sources' scans would take the
     // cache from each other (measured: both then took longer side by side than one after
-    // the other), and they wait for the checks. Without the expense code list the run
-    // ends before its expense part, without the revenue list before both parts: no
-    // reads then.
+    // the other), and they wait for that count, then go beside the shorter ones. Without
+    // the expense code list the run ends before its expense part, without the revenue
+    // list before both parts: no reads then.
     const QString listas = RetornaCaminho(QStringLiteral("TD"));
     const bool leDespesas = m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
                             && QFile::exists(listas + m_listaDespesa);
-    const bool aoLadoDasVerificacoes = leDespesas && QFile::exists(listas + kListaReceitas)
-                                       && MovimentoDespesa::cacheComportaLeituraAoLado(m_dm);
-    if (aoLadoDasVerificacoes)
+    const bool antesDasPartes = leDespesas && QFile::exists(listas + kListaReceitas);
+    if (antesDasPartes && MovimentoDespesa::cacheComportaLeituraAoLado(m_dm))
         movimento().antecipa();
-    if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }).executa())
+    const auto aposDespesaAtual = [this, antesDasPartes] {
+        if (antesDasPartes)
+            movimento().antecipa();
+    };
+    if (!VerificacoesGeracao(m_dm, [this] { m_ui.abreFuncao365(); }, aposDespesaAtual).executa())
         throw RunStopped();
 
     if (!carregaListaCodigos(kListaReceitas))
@@ -480,8 +483,7 @@ void GeracaoAnual::blocoReceita(bool seguinte)
     provider.setReadOnly(true);
     provider.setFieldDefs(camposFonteReceita(seguinte));
     // RECEITA_NIVEL sums the whole exercise, while the expense sources may be read
-    // beside it: the statement runs on a connection of its own and the window goes on
-    // handling input.
+    // beside it on a connection of theirs: the window goes on handling input meanwhile.
     provider.fill(fonte, LeituraParalela::le(provider, comCrLf(seguinte ? kReceitasSeg : kReceitasAtu),
                                              {{QStringLiteral("DATAINI"), QDate(y, 1, 1)},
                                               {QStringLiteral("DATAFIM"), QDate(y, 12, 31)}}));

@@ -68,17 +68,16 @@ bool VerificacoesGeracao::executa()
         QSqlDatabase db = c.exercicio == Exercicio::Atual ? m_dm.Conexao.database() : m_dm.ConexaoSeg.database();
         const QString statement = QString::fromUtf8(c.statement);
         observaInstrucao(db, statement);
-        // A count may take seconds (DESPESA_NIVEL sums the whole exercise): it runs on a
-        // connection of its own while the window goes on handling input.
+        // A count may take seconds (DESPESA_NIVEL sums the whole exercise): the window
+        // goes on handling input meanwhile.
         qint64 total = 0;
-        LeituraParalela contagem(db, [&](QSqlDatabase &conexao) {
-            QSqlQuery q(conexao);
+        LeituraParalela::naPropriaConexao(db, [&] {
+            QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(statement))
                 throw SiopeError(mensagemDoBanco(q.lastError()));
             total = proximaLinha(q) ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
         });
-        contagem.espera();
         // The program is asked to end (a signal, the end of the session): the run stops
         // with the count it was waiting for, before any other statement.
         if (AppControl::endRequested())
@@ -89,6 +88,8 @@ bool VerificacoesGeracao::executa()
                 m_abreFuncao365();
             return false;
         }
+        if (c.statement == kContaDespesa && c.exercicio == Exercicio::Atual && m_aposDespesaAtual)
+            m_aposDespesaAtual();
     }
     return true;
 }

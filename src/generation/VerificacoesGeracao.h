@@ -11,8 +11,10 @@ class VerificacoesGeracao
 {
 public:
     // abreFuncao365 shows the function 365 classification window modally.
-    VerificacoesGeracao(Tdm &dm, std::function<void()> abreFuncao365)
-        : m_dm(dm), m_abreFuncao365(std::move(abreFuncao365))
+    // aposDespesaAtual, when set, is called once the reported exercise's expense count
+    // has found nothing to warn of: the longest count is over, the others are short.
+    VerificacoesGeracao(Tdm &dm, std::function<void()> abreFuncao365, std::function<void()> aposDespesaAtual = {})
+        : m_dm(dm), m_abreFuncao365(std::move(abreFuncao365)), m_aposDespesaAtual(std::move(aposDespesaAtual))
     {
     }
 
@@ -26,4 +28,5 @@ public:
 private:
     Tdm &m_dm;
     std::function<void()> m_abreFuncao365;
+    std::function<void()> m_aposDespesaAtual;
 };

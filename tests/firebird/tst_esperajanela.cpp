@@ -79,6 +79,16 @@ private:
     bool m_segura = false;
 };
 
+// A close of the window asked as the window system asks it (spontaneous: sendEvent
+// would clear that); whether the window took it.
+bool fechamentoAceito(QWidget &janela)
+{
+    QCloseEvent fechar;
+    QSpontaneKeyEvent::setSpontaneous(&fechar);
+    qApp->notify(&janela, &fechar);
+    return fechar.isAccepted();
+}
+
 } // namespace
 
 class TstEsperaJanela : public QObject
@@ -171,13 +181,8 @@ private Q_SLOTS:
         relogio.setInterval(20);
         connect(&relogio, &QTimer::timeout, this, [&] {
             ++batidas;
-            if (batidas == 5) {
-                QCloseEvent fechar;
-                QSpontaneKeyEvent::setSpontaneous(&fechar);
-                // As the window system's: spontaneous (sendEvent would clear that).
-                qApp->notify(&janela, &fechar);
-                fechamentoAceitoNaEspera = fechar.isAccepted();
-            }
+            if (batidas == 5)
+                fechamentoAceitoNaEspera = fechamentoAceito(janela);
             if (batidas == 10)
                 outra.solta();
         });
@@ -190,10 +195,7 @@ private Q_SLOTS:
         QVERIFY2(executou, qPrintable(q.lastError().text()));
         QVERIFY2(batidasNaEspera >= 10, qPrintable(QString::number(batidasNaEspera)));
         QVERIFY(!fechamentoAceitoNaEspera);
-        QCloseEvent fechar;
-        QSpontaneKeyEvent::setSpontaneous(&fechar);
-        qApp->notify(&janela, &fechar);
-        QVERIFY(fechar.isAccepted());
+        QVERIFY(fechamentoAceito(janela));
         QSqlQuery volta(a());
         QVERIFY(volta.exec(QStringLiteral("UPDATE T SET VALOR = 30 WHERE ID = 3")));
     }
@@ -223,6 +225,61 @@ private Q_SLOTS:
         QCOMPARE(visto, 99);
         QVERIFY(leituraAntesDoFim);  // it ran inside the wait, once the statement had ended
         QVERIFY(a().rollback());
+    }
+
+    // A long piece of work run with the user's input handled: the window thread is in
+    // no wait that holds input back, and a close the window system asks for reaches the
+    // window (which decides), while the statement waits for the held row. Code run
+    // meanwhile that uses the same connection waits for the piece, holding input back.
+    void pecaComEntradaDeixaAJanelaDecidir()
+    {
+        Segura outra(m_driver, m_path);
+        QVERIFY(outra.segura());
+        QWidget janela;
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+
+        int batidas = 0;
+        int esperasNaPeca = -1;
+        bool fechouNaPeca = false;
+        int esperasDaLeitura = -1;
+        int visto = -1;
+        QTimer relogio;
+        relogio.setInterval(20);
+        connect(&relogio, &QTimer::timeout, this, [&] {
+            ++batidas;
+            if (batidas == 3)
+                esperasNaPeca = firebird::windowThreadWaits();
+            if (batidas == 5)
+                fechouNaPeca = fechamentoAceito(janela);
+            if (batidas == 7) {
+                QTimer::singleShot(100, this, [&] { outra.solta(); });
+                QTimer espia;
+                connect(&espia, &QTimer::timeout, this, [&] { esperasDaLeitura = firebird::windowThreadWaits(); });
+                espia.start(10);
+                QSqlQuery leitura(a());
+                if (leitura.exec(QStringLiteral("SELECT VALOR FROM T WHERE ID = 3")) && leitura.next())
+                    visto = leitura.value(0).toInt();
+            }
+        });
+        relogio.start();
+        const QSqlDatabase db = a();
+        QString erro;
+        firebirdRunWithInput(db, [&] {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("UPDATE T SET VALOR = 77 WHERE ID = 3")))
+                erro = q.lastError().text();
+        });
+        relogio.stop();
+
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY2(batidas >= 7, qPrintable(QString::number(batidas)));
+        QCOMPARE(esperasNaPeca, 0);
+        QVERIFY(fechouNaPeca);
+        QCOMPARE(visto, 77);  // after the piece: what it changed
+        QVERIFY(esperasDaLeitura > 0);
+        QSqlQuery volta(a());
+        QVERIFY(volta.exec(QStringLiteral("UPDATE T SET VALOR = 30 WHERE ID = 3")));
     }
 
     // A piece of work runs as one on the connection's thread; what it throws comes back.
