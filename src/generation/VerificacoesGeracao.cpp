@@ -68,16 +68,25 @@ bool VerificacoesGeracao::executa()
         QSqlDatabase db = c.exercicio == Exercicio::Atual ? m_dm.Conexao.database() : m_dm.ConexaoSeg.database();
         const QString statement = QString::fromUtf8(c.statement);
         observaInstrucao(db, statement);
-        // A count may take seconds (DESPESA_NIVEL sums the whole exercise): the window
-        // goes on handling input meanwhile.
+        // The window goes on handling input during a count. The expense count sums the
+        // whole exercise through DESPESA_NIVEL (half a minute for a large municipality's
+        // movement): it runs on a connection of its own, so that what the window reads
+        // meanwhile (the entity search) need not wait for it. The others take a fraction
+        // of a second on the exercise's connection, with no attachment of their own.
         qint64 total = 0;
-        LeituraParalela::naPropriaConexao(db, [&] {
-            QSqlQuery q(db);
+        const auto conta = [&](const QSqlDatabase &conexao) {
+            QSqlQuery q(conexao);
             q.setForwardOnly(true);
             if (!q.exec(statement))
                 throw SiopeError(mensagemDoBanco(q.lastError()));
             total = proximaLinha(q) ? q.value(QLatin1String(c.alias)).toLongLong() : 0;
-        });
+        };
+        if (c.statement == kContaDespesa) {
+            LeituraParalela contagem(db, conta);
+            contagem.espera();
+        } else {
+            LeituraParalela::naPropriaConexao(db, [&] { conta(db); });
+        }
         // The program is asked to end (a signal, the end of the session): the run stops
         // with the count it was waiting for, before any other statement.
         if (AppControl::endRequested())

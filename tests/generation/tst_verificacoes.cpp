@@ -9,6 +9,8 @@
 #include "generation/GeracaoAnual.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -120,6 +122,77 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown[0].type, Dialogs::DlgType::Warning);
         QCOMPARE(ui.events.contains(QStringLiteral("funcao365")), mensagem.startsWith(QLatin1String("Existe Fichas")));
         QVERIFY(!QFile::exists(ui.edCaminho));
+    }
+
+    // The expense count (DESPESA_NIVEL over the whole exercise) runs on a connection of
+    // its own: while it runs, what the window reads on the exercise's connection (the
+    // entity search) answers at once instead of waiting for it. Here the procedure
+    // counts until the test lets it go (or half a minute has passed).
+    void contagemLongaDeixaAConexaoLivre()
+    {
+        DemoFixture propria;
+        propria.use();
+        {
+            DatabaseConnection n(propria.built.currentDb);
+            n.exec(QStringLiteral("CREATE TABLE SOLTA (X INTEGER)"));
+            n.exec(QStringLiteral(
+                "CREATE OR ALTER PROCEDURE DESPESA_NIVEL (DATAINI DATE, DATAFIM DATE) "
+                "RETURNS (FICHA INTEGER, CATEC VARCHAR(12)) AS DECLARE FIM TIMESTAMP; BEGIN "
+                "FIM = DATEADD(30 SECOND TO CAST('NOW' AS TIMESTAMP)); "
+                "WHILE (NOT EXISTS (SELECT 1 FROM SOLTA) AND CAST('NOW' AS TIMESTAMP) < FIM) DO FIM = FIM; "
+                "FOR SELECT D.FICHA, D.CATEC FROM DESDIS D WHERE EXISTS (SELECT 1 FROM DESORC O "
+                "WHERE O.FICHA = D.FICHA) INTO :FICHA, :CATEC DO SUSPEND; END"));
+            n.exec(QStringLiteral("GRANT SELECT ON DESORC TO PROCEDURE DESPESA_NIVEL"));
+            n.exec(QStringLiteral("GRANT SELECT ON SOLTA TO PUBLIC"));
+            n.exec(QStringLiteral("GRANT SELECT ON SOLTA TO PROCEDURE DESPESA_NIVEL"));
+        }
+        std::atomic<bool> contando = false;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) {
+            if (i.texto.contains(QLatin1String("DESPESA_NIVEL")))
+                contando = true;
+        });
+        bool solta = false;
+        const auto soltaContagem = [&] {
+            if (std::exchange(solta, true))
+                return;
+            DatabaseConnection n(propria.built.currentDb);
+            n.exec(QStringLiteral("INSERT INTO SOLTA VALUES (1)"));
+        };
+
+        ScriptedDialogs dialogs;
+        ScriptedGeracaoUi ui;
+        ui.edCaminho = propria.dir.path() + QStringLiteral("/SIOPE.csv");
+        ui.chReceitas = false;
+        ui.chDespesas = false;
+        Tdm tdm;
+        int fichas = -1;
+        bool lidaComAContagemPresa = false;
+        QTimer espia;
+        espia.setInterval(20);
+        connect(&espia, &QTimer::timeout, this, [&] {
+            if (!contando)
+                return;
+            espia.stop();
+            // Let the count start its work before reading beside it.
+            QTest::qWait(200);
+            QSqlQuery q(tdm.Conexao.database());
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM DESDIS")) && q.next())
+                fichas = q.value(0).toInt();
+            lidaComAContagemPresa = !solta;
+            soltaContagem();
+        });
+        QTimer::singleShot(15000, this, soltaContagem);  // never waits for the half minute
+        espia.start();
+        {
+            GeracaoAnual run(tdm, ui);
+            run.btnGeraArqClick();
+        }
+        defineObservadorInstrucoes(nullptr);
+        QVERIFY(contando);
+        QVERIFY(fichas > 0);
+        QVERIFY(lidaComAContagemPresa);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Nenhum Arquivo para Ser Exportado....!")});
+        m_demo->use();
     }
 
     // Where the engine's cache holds the database, the expense sources are read beside
