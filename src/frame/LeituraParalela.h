@@ -32,8 +32,9 @@ public:
     // Work on the connection db itself (open, of this thread), run by that connection's
     // own thread while this thread goes on handling its events, the user's input
     // included (the caller keeps refused whatever must not run meanwhile); throws what
-    // the work threw. For a long statement with nothing to run beside it on the
-    // connection: no other attachment is made for it.
+    // the work threw. For a statement with nothing to run beside it on the connection
+    // and short enough for the window's own reads to wait for it: no other attachment
+    // is made for it.
     static void naPropriaConexao(const QSqlDatabase &db, const std::function<void()> &trabalho);
 
     // A statement read through a provider on the provider's connection, while this
