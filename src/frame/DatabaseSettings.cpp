@@ -14,6 +14,13 @@ namespace {
 // every page of it once per ficha: a cache that holds the movement answers it from
 // memory, one that does not reads it again from the system's file cache each time.
 constexpr qint64 kOrcamentoCache = qint64(40) << 20;
+// Where that budget holds less than the share of the database that lets the expense
+// sources be read beside the check (kParteDaBaseAoLado), the attachments ask for the
+// share up to this much (measured on the realistic form at 100 %, a 152 MB file: a
+// fifth less time for some 14 MB more memory). Beyond it, a larger database keeps the
+// first budget: a cache that holds less than the share buys little, and the memory
+// goes to the run's own rows.
+constexpr qint64 kOrcamentoParteAoLado = qint64(64) << 20;
 // The engine's own default (firebird.conf, DefaultDbCachePages).
 constexpr int kPaginasPadrao = 2048;
 
@@ -51,7 +58,11 @@ int calculaPaginas(const QString &location)
     const int pagina = tamanhoDaPagina(arquivo);
     if (pagina == 0)
         return 0;
-    const qint64 paginas = std::min(arquivo.size(), kOrcamentoCache) / pagina;
+    qint64 bytes = std::min(arquivo.size(), kOrcamentoCache);
+    const qint64 parte = (arquivo.size() + kParteDaBaseAoLado - 1) / kParteDaBaseAoLado;
+    if (bytes < parte && parte <= kOrcamentoParteAoLado)
+        bytes = parte;
+    const qint64 paginas = (bytes + pagina - 1) / pagina;
     return paginas > kPaginasPadrao ? int(paginas) : 0;
 }
 

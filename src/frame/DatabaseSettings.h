@@ -20,9 +20,14 @@ QSqlDatabase novaConexaoFirebird(const QString &connectionName, const QString &l
 // attachment options of that location.
 void defineLocalConexao(QSqlDatabase &db, const QString &location);
 
+// The share of a database that the engine's cache must hold for the expense sources
+// to be read beside the expense check: 1 / kParteDaBaseAoLado of its pages.
+constexpr int kParteDaBaseAoLado = 3;
+
 // The pages of the embedded engine's page cache that every attachment of the program
 // asks for a database file (DefaultDbCachePages): the file's pages, up to a memory
-// budget. The engine takes the number from the attachment that opens the file first,
+// budget; where that falls short of the share above, the share, up to a second,
+// larger budget. The engine takes the number from the attachment that opens the file first,
 // so all attachments of a file ask alike (it is worked out once per location). 0, the
 // engine's own default, for a server's database ("host:path": its cache is the
 // server's), for a file whose header cannot be read, and where the budget would give

@@ -4,6 +4,7 @@
 #include "dataset/ObservadorInstrucoes.h"
 #include "dataset/TextoSql.h"
 #include "frame/Configuracao.h"
+#include "frame/DatabaseSettings.h"
 #include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
 #include "generation/ValoresDespesa.h"
@@ -46,9 +47,6 @@ const char *const kPagamentos =
 
 // The engine's cache of the database, and the database's size, in pages.
 const char *const kCache = "SELECT MON$PAGE_BUFFERS, MON$PAGES FROM MON$DATABASE";
-// The part of the database's pages that the cache must hold for the sources to be read
-// beside the expense check.
-constexpr double kParteEmCache = 1.0 / 3;
 
 std::optional<QString> texto(const QVariant &v)
 {
@@ -97,9 +95,9 @@ bool MovimentoDespesa::cacheComportaLeituraAoLado(Tdm &dm)
     QSqlQuery q(db);
     if (!q.exec(statement) || !q.next())
         return false;
-    const double buffers = q.value(0).toDouble();
-    const double paginas = q.value(1).toDouble();
-    return paginas > 0 && buffers >= kParteEmCache * paginas;
+    const qint64 buffers = q.value(0).toLongLong();
+    const qint64 paginas = q.value(1).toLongLong();
+    return paginas > 0 && buffers * kParteDaBaseAoLado >= paginas;
 }
 
 QString MovimentoDespesa::anoDasLiquidacoes()

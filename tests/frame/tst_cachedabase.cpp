@@ -68,6 +68,17 @@ private Q_SLOTS:
         QVERIFY2(teto > 2048 && teto < paginas(grande), qPrintable(QString::number(teto)));
         QCOMPARE(paginasDeCache(maior), teto);  // the budget, whatever the size beyond it
 
+        // Where the budget holds less than a third of the file, a third, up to a larger
+        // budget; a file whose third lies beyond that keeps the first.
+        const QString media = copiaCrescida(QStringLiteral("MEDIA.FDB"), qint64(100) << 20);
+        const QString terco = copiaCrescida(QStringLiteral("TERCO.FDB"), qint64(150) << 20);
+        const QString alem = copiaCrescida(QStringLiteral("ALEM.FDB"), qint64(200) << 20);
+        QVERIFY(!media.isEmpty() && !terco.isEmpty() && !alem.isEmpty());
+        QCOMPARE(paginasDeCache(media), teto);
+        QCOMPARE(qint64(paginasDeCache(terco)), (paginas(terco) + 2) / 3);
+        QVERIFY(paginasDeCache(terco) > teto);
+        QCOMPARE(paginasDeCache(alem), teto);
+
         QFile texto(m_dir.filePath(QStringLiteral("TEXTO.FDB")));
         QVERIFY(texto.open(QIODevice::WriteOnly) && texto.write(QByteArray(100, 'x')) == 100 && texto.resize(qint64(30) << 20));
         texto.close();
