@@ -17,9 +17,9 @@ constexpr qint64 kOrcamentoCache = qint64(40) << 20;
 // Where that budget holds less than the share of the database that lets the expense
 // sources be read beside the check (kParteDaBaseAoLado), the attachments ask for the
 // share up to this much (measured on the realistic form at 100 %, a 152 MB file: a
-// fifth less time for some 14 MB more memory). Beyond it, a larger database keeps the
-// first budget: a cache that holds less than the share buys little, and the memory
-// goes to the run's own rows.
+// tenth less time for some 10 MB more memory, and the sources beside the check no
+// longer cost). Beyond it, a larger database keeps the first budget: its own rows take
+// the memory a share of it would need.
 constexpr qint64 kOrcamentoParteAoLado = qint64(64) << 20;
 // The engine's own default (firebird.conf, DefaultDbCachePages).
 constexpr int kPaginasPadrao = 2048;
