@@ -1,6 +1,7 @@
 #include "firebird/ClientLibrary.h"
 
 #include "base/Windows1252.h"
+#include "firebird/EmbeddedEngine.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -176,6 +177,7 @@ Attachment::~Attachment()
 
 bool Attachment::attach(const QByteArray &location, const ParameterBlock &dpb, Status &status)
 {
+    prepareEmbeddedEngine();
     {
         QMutexLocker lock(&m_handleLock);
         m_location = location;

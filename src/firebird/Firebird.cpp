@@ -1,5 +1,6 @@
 #include "firebird/Firebird.h"
 
+#include "firebird/EmbeddedEngine.h"
 #include "firebird/FirebirdDriver.h"
 
 #include <QSqlDriverCreator>
@@ -18,6 +19,7 @@ QString registerFirebirdDriver()
 {
     static const QString name = QStringLiteral("SIOPE_FIREBIRD");
     static std::once_flag registered;
+    firebird::prepareEmbeddedEngine();
     std::call_once(registered, [] { QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<FirebirdDriver>); });
     return name;
 }

@@ -1,5 +1,6 @@
 #include "frame/DatabaseSettings.h"
 
+#include "firebird/EmbeddedEngine.h"
 #include "firebird/Firebird.h"
 
 #include <QAtomicInt>
@@ -23,17 +24,15 @@ constexpr qint64 kOrcamentoCache = qint64(40) << 20;
 constexpr qint64 kOrcamentoParteAoLado = qint64(64) << 20;
 // The engine's own default (firebird.conf, DefaultDbCachePages).
 constexpr int kPaginasPadrao = 2048;
+// The cache of an attachment that only scans, where each attachment has a cache of its
+// own: the expense sources read beside the check took no longer with it than with the
+// check's (realistic form at 100 %), some 50 MB less.
+constexpr qint64 kCacheLeitura = qint64(8) << 20;
 
 QString setting(const char *name, const char *defaultValue)
 {
     const QString v = qEnvironmentVariable(name);
     return v.isEmpty() ? QString::fromLatin1(defaultValue) : v;
-}
-
-bool ehServidor(const QString &location)
-{
-    static const QRegularExpression servidor(QStringLiteral("^[^/]+:"));
-    return servidor.match(location).hasMatch();
 }
 
 // The page size in the database's header page (its first page): a 16-byte page header,
@@ -76,6 +75,12 @@ QString opcoesConexao(const QString &location)
 }
 }
 
+bool ehServidor(const QString &location)
+{
+    static const QRegularExpression servidor(QStringLiteral("^[^/]+:"));
+    return servidor.match(location).hasMatch();
+}
+
 QString usuarioBanco()
 {
     return setting("SIOPE_DB_USER", "ATYOJTR4");
@@ -110,6 +115,18 @@ void defineLocalConexao(QSqlDatabase &db, const QString &location)
 {
     db.setDatabaseName(location);
     db.setConnectOptions(opcoesConexao(location));
+}
+
+QString opcoesConexaoDeLeitura(const QString &location)
+{
+    if (ehServidor(location) || !firebird::embeddedCachePerAttachment())
+        return opcoesConexao(location);
+    QFile arquivo(location);
+    const int pagina = arquivo.open(QIODevice::ReadOnly) ? tamanhoDaPagina(arquivo) : 0;
+    if (pagina == 0)
+        return opcoesConexao(location);
+    return QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName;ISC_DPB_CONFIG=DefaultDbCachePages=%1")
+        .arg(kCacheLeitura / pagina);
 }
 
 bool abreETestaBase(const QString &location)

@@ -30,15 +30,17 @@ QString nomeDaCopia(const QString &modelo)
 }
 }
 
-LeituraParalela::LeituraParalela(const QSqlDatabase &modelo, Trabalho trabalho)
+LeituraParalela::LeituraParalela(const QSqlDatabase &modelo, Trabalho trabalho, const QString &opcoes)
     : m_estado(std::make_shared<Estado>())
 {
     const QString origem = modelo.connectionName();
-    m_thread.reset(QThread::create([origem, trabalho = std::move(trabalho), estado = m_estado] {
+    m_thread.reset(QThread::create([origem, opcoes, trabalho = std::move(trabalho), estado = m_estado] {
         const QString nome = nomeDaCopia(origem);
         estadoDaThread() = estado.get();
         try {
             QSqlDatabase db = QSqlDatabase::cloneDatabase(origem, nome);
+            if (!opcoes.isEmpty())
+                db.setConnectOptions(opcoes);
             if (!db.open())
                 throw SiopeError(mensagemDoBanco(db.lastError()));
             {

@@ -20,8 +20,9 @@ class LeituraParalela
 public:
     using Trabalho = std::function<void(QSqlDatabase &db)>;
 
-    // Starts the work at once. modelo is an open connection of this thread.
-    LeituraParalela(const QSqlDatabase &modelo, Trabalho trabalho);
+    // Starts the work at once. modelo is an open connection of this thread; opcoes, when
+    // given, replace its connection options for the copy.
+    LeituraParalela(const QSqlDatabase &modelo, Trabalho trabalho, const QString &opcoes = {});
     // Waits for the work to end; what it threw is dropped.
     ~LeituraParalela();
     LeituraParalela(const LeituraParalela &) = delete;

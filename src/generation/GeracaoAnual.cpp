@@ -286,11 +286,13 @@ void GeracaoAnual::executa()
 
     m_movimento.reset();
     // The expense sources take the longest reads of the run after the checks. Where the
-    // engine's cache holds a third of the database or more they are read beside the
-    // checks, and a check that stops the run drops them; elsewhere the expense check's DESPESA_NIVEL,
-    // which may read the movement ficha by ficha, and the sources' scans would take the
-    // cache from each other (measured: both then took longer side by side than one after
-    // the other), and they wait for that count, then go beside the shorter ones. Without
+    // check and the sources do not share one cache (the program's embedded engine gives
+    // each attachment its own), or where the shared cache holds a third of the database
+    // or more, they are read beside the checks, and a check that stops the run drops
+    // them; elsewhere the expense check's DESPESA_NIVEL, which may read the movement
+    // ficha by ficha, and the sources' scans would take the cache from each other
+    // (measured: both then took longer side by side than one after the other), and they
+    // wait for that count, then go beside the shorter ones. Without
     // the expense code list the run ends before its expense part, without the revenue
     // list before both parts: no reads then.
     const QString listas = RetornaCaminho(QStringLiteral("TD"));

@@ -7,6 +7,7 @@
 #include "frame/DatabaseSettings.h"
 #include "frame/LeituraParalela.h"
 #include "frame/Udm.h"
+#include "firebird/EmbeddedEngine.h"
 #include "generation/ValoresDespesa.h"
 
 #include <QSqlQuery>
@@ -88,8 +89,11 @@ QSqlDatabase MovimentoDespesa::conexao()
 
 bool MovimentoDespesa::cacheComportaLeituraAoLado(Tdm &dm)
 {
-    // Not one of the expense part's statements: it chooses how they are read.
     const QSqlDatabase db = dm.Conexao.database();
+    // Each attachment with a cache of its own: the check's is not the sources'.
+    if (!ehServidor(db.databaseName()) && firebird::embeddedCachePerAttachment())
+        return true;
+    // Not one of the expense part's statements: it chooses how they are read.
     const QString statement = QString::fromUtf8(kCache);
     observaInstrucao(db, statement);
     QSqlQuery q(db);
@@ -252,7 +256,8 @@ void MovimentoDespesa::antecipa()
 {
     if (m_leitura)
         return;
-    m_leitura = std::make_unique<LeituraParalela>(conexao(), [this, ano = anoDasLiquidacoes()](QSqlDatabase &db) {
+    const QSqlDatabase modelo = conexao();
+    m_leitura = std::make_unique<LeituraParalela>(modelo, [this, ano = anoDasLiquidacoes()](QSqlDatabase &db) {
         Lidos l;
         l.fichas = leFichas(db);
         l.empenhos = leEmpenhos(db);
@@ -262,7 +267,7 @@ void MovimentoDespesa::antecipa()
         // The paid value's tests the commitment's type (C).
         l.pagamentos = somaPorGrupo(q, l.empenhos, 2, -1);
         m_lidos = std::move(l);
-    });
+    }, opcoesConexaoDeLeitura(modelo.databaseName()));
 }
 
 void MovimentoDespesa::descarta()
@@ -309,7 +314,10 @@ const MovimentoDespesa::Grupos &MovimentoDespesa::liquidacoes(const QString &ano
     auto it = m_outrosAnos.find(ano);
     if (it == m_outrosAnos.end()) {
         Grupos grupos;
-        LeituraParalela leitura(conexao(), [&](QSqlDatabase &db) { grupos = leLiquidacoes(db, l.empenhos, ano); });
+        const QSqlDatabase modelo = conexao();
+        LeituraParalela leitura(
+            modelo, [&](QSqlDatabase &db) { grupos = leLiquidacoes(db, l.empenhos, ano); },
+            opcoesConexaoDeLeitura(modelo.databaseName()));
         leitura.espera();
         it = m_outrosAnos.insert(ano, std::move(grupos));
     }

@@ -35,9 +35,10 @@ public:
     explicit MovimentoDespesa(Tdm &dm);
     ~MovimentoDespesa();  // drops the read still going on
 
-    // Whether the engine's cache for the reported exercise's database holds enough of
-    // it for the sources to be read beside the expense check (MON$DATABASE: its page
-    // buffers against its pages).
+    // Whether the sources can be read beside the expense check: the embedded engine
+    // gives each attachment a cache of its own, or the engine's cache for the reported
+    // exercise's database holds enough of it (MON$DATABASE: its page buffers against
+    // its pages).
     static bool cacheComportaLeituraAoLado(Tdm &dm);
     // The year pasted into LIQUIDADA's dates: the configuration's "ano", read afresh.
     static QString anoDasLiquidacoes();
