@@ -65,13 +65,19 @@ int calculaPaginas(const QString &location)
     return paginas > kPaginasPadrao ? int(paginas) : 0;
 }
 
-QString opcoesConexao(const QString &location)
+// The attachment's options: the role, and the cache's pages unless 0 (the engine's own).
+QString opcoesComCache(int paginas)
 {
     // The suite's connections name this role; a database without it ignores it.
     QString opcoes = QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName");
-    if (const int paginas = paginasDeCache(location))
+    if (paginas > 0)
         opcoes += QStringLiteral(";ISC_DPB_CONFIG=DefaultDbCachePages=%1").arg(paginas);
     return opcoes;
+}
+
+QString opcoesConexao(const QString &location)
+{
+    return opcoesComCache(paginasDeCache(location));
 }
 }
 
@@ -125,8 +131,7 @@ QString opcoesConexaoDeLeitura(const QString &location)
     const int pagina = arquivo.open(QIODevice::ReadOnly) ? tamanhoDaPagina(arquivo) : 0;
     if (pagina == 0)
         return opcoesConexao(location);
-    return QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName;ISC_DPB_CONFIG=DefaultDbCachePages=%1")
-        .arg(kCacheLeitura / pagina);
+    return opcoesComCache(int(kCacheLeitura / pagina));
 }
 
 bool abreETestaBase(const QString &location)

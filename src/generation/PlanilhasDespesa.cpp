@@ -326,9 +326,11 @@ void PlanilhasDespesa::somaExercicio(const Chamada &c)
 void PlanilhasDespesa::somaSeguinte(const Chamada &c)
 {
     const QString sql = c.sqlSeg();
+    // The following exercise's statement sums its commitments too (through a server up
+    // to 0.4 s at four times the large municipality): input is handled meanwhile.
     SqlProvider provider(m_run.dm().ConexaoSeg.database());
     provider.setReadOnly(true);
-    provider.open(cdsDESPESA_SEG, sql);
+    provider.fill(cdsDESPESA_SEG, LeituraParalela::le(provider, sql));
     contaInstrucaoDespesa();
     if (cdsDESPESA_SEG.isEmpty())
         return;

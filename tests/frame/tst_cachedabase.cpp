@@ -2,6 +2,7 @@
 // database file's pages up to a memory budget, the same for every attachment of it,
 // nothing of their own for a server's database.
 #include "DatabaseBuilder.h"
+#include "firebird/EmbeddedEngine.h"
 #include "frame/DatabaseSettings.h"
 
 #include <QFile>
@@ -91,8 +92,8 @@ private Q_SLOTS:
         QCOMPARE(paginasDeCache(QStringLiteral("127.0.0.1:") + m_base), 0);  // the server's cache
     }
 
-    // Whichever attachment opens the file first sets the engine's cache: every one asks
-    // what the first asked, also after the file has grown.
+    // An engine with one cache per database takes the cache of the attachment that opens
+    // the file first: every one asks what the first asked, also after the file has grown.
     void todasAsConexoesPedemOMesmo()
     {
         const QString copia = copiaCrescida(QStringLiteral("CRESCE.FDB"), QFileInfo(m_base).size());
@@ -112,6 +113,27 @@ private Q_SLOTS:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("cache"));
+    }
+
+    // An attachment that only scans asks a small cache of its own, open beside one with
+    // the file's cache; through a server it asks what the location's others ask.
+    void conexaoDeLeituraPedePouco()
+    {
+        QVERIFY(firebird::embeddedCachePerAttachment());
+        QCOMPARE(opcoesConexaoDeLeitura(QStringLiteral("127.0.0.1:") + m_base),
+                 QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName"));
+        {
+            QSqlDatabase db = novaConexaoFirebird(QStringLiteral("arquivo"), m_base);
+            QSqlDatabase leitura = novaConexaoFirebird(QStringLiteral("leitura"), m_base);
+            leitura.setConnectOptions(opcoesConexaoDeLeitura(m_base));
+            QVERIFY2(db.open() && leitura.open(), qPrintable(db.lastError().text() + leitura.lastError().text()));
+            QCOMPARE(buffersDe(db), paginasDeCache(m_base));
+            QCOMPARE(buffersDe(leitura), (8 << 20) / 8192);
+            leitura.close();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("arquivo"));
+        QSqlDatabase::removeDatabase(QStringLiteral("leitura"));
     }
 };
 
