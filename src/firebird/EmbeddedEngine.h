@@ -16,14 +16,14 @@ namespace firebird {
 
 // Once per process, before any call into the client library: where the environment
 // does not name the engine's root (FIREBIRD, then the installation's or the user's
-// choice, kept as it is), has the engine take a root of the program's own (FIREBIRD is
-// set while the engine reads its configuration, then removed, so that the processes the
-// program starts keep the installation's). That root mirrors
-// the installed engine's (its files linked, its character set module copied, as the
-// engine loads that module only from a file of the root's own) and holds a copy of its
-// firebird.conf whose ServerMode is SuperClassic. It lives in the user's cache folder
-// and is made again when the installed engine or its firebird.conf changes. Where it
-// cannot be made, nothing is set and the engine keeps its own mode.
+// choice, kept as it is), has the engine take a root of the program's own. FIREBIRD is
+// set while the engine reads its configuration, then removed, so that the processes
+// the program starts keep the installation's. That root mirrors the installed engine's
+// (its files linked, its character set module copied, as the engine loads that module
+// only from a file of the root's own) and holds a copy of its firebird.conf whose
+// ServerMode is SuperClassic. It lives in the user's cache folder and is made again
+// when the installed engine or its firebird.conf changes. Where it cannot be made,
+// nothing is set and the engine keeps its own mode.
 void prepareEmbeddedEngine();
 
 // Makes the root described above for the installed engine's root `origem` under the
