@@ -17,10 +17,10 @@ namespace {
 constexpr qint64 kOrcamentoCache = qint64(40) << 20;
 // Where that budget holds less than the share of the database that lets the expense
 // sources be read beside the check (kParteDaBaseAoLado), the attachments ask for the
-// share up to this much (measured on the realistic form at 100 %, a 152 MB file: a
-// tenth less time for some 10 MB more memory, and the sources beside the check no
-// longer cost). Beyond it, a larger database keeps the first budget: its own rows take
-// the memory a share of it would need.
+// share up to this much (measured on the realistic form at 100 %, a 152 MB file, with
+// one cache for the database: a tenth less time for some 10 MB more memory, and the
+// sources beside the check no longer cost). Beyond it, a larger database keeps the
+// first budget: its own rows take the memory a share of it would need.
 constexpr qint64 kOrcamentoParteAoLado = qint64(64) << 20;
 // The engine's own default (firebird.conf, DefaultDbCachePages).
 constexpr int kPaginasPadrao = 2048;
@@ -58,8 +58,11 @@ int calculaPaginas(const QString &location)
     if (pagina == 0)
         return 0;
     qint64 bytes = std::min(arquivo.size(), kOrcamentoCache);
+    // The share counts where the check and the sources share one cache. With a cache
+    // per attachment the sources read in caches of their own, and the share bought the
+    // check alone a twentieth of its time at most for 10 MB (realistic form at 100 %).
     const qint64 parte = (arquivo.size() + kParteDaBaseAoLado - 1) / kParteDaBaseAoLado;
-    if (bytes < parte && parte <= kOrcamentoParteAoLado)
+    if (bytes < parte && parte <= kOrcamentoParteAoLado && !firebird::embeddedCachePerAttachment())
         bytes = parte;
     const qint64 paginas = (bytes + pagina - 1) / pagina;
     return paginas > kPaginasPadrao ? int(paginas) : 0;

@@ -30,14 +30,14 @@ constexpr int kParteDaBaseAoLado = 3;
 
 // The pages of the embedded engine's page cache that every attachment of the program
 // asks for a database file (DefaultDbCachePages): the file's pages, up to a memory
-// budget; where that falls short of the share above, the share, up to a second,
-// larger budget. An engine with one cache per database takes the number from the
-// attachment that opens the file first, so all attachments of a file ask alike (it is
-// worked out once per location); the program's own embedded engine gives each
-// attachment the cache it asks for (opcoesConexaoDeLeitura() asks less). 0, the
-// engine's own default, for a server's database ("host:path": its cache is the
-// server's), for a file whose header cannot be read, and where the budget would give
-// no more than the default.
+// budget; where that falls short of the share above and the attachments share one
+// cache, the share, up to a second, larger budget. An engine with one cache per
+// database takes the number from the attachment that opens the file first, so all
+// attachments of a file ask alike (it is worked out once per location); the program's
+// own embedded engine gives each attachment the cache it asks for
+// (opcoesConexaoDeLeitura() asks less). 0, the engine's own default, for a server's
+// database ("host:path": its cache is the server's), for a file whose header cannot
+// be read, and where the budget would give no more than the default.
 int paginasDeCache(const QString &location);
 
 // The options of an attachment to location that only scans tables (the expense

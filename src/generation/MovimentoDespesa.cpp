@@ -1,5 +1,6 @@
 #include "generation/MovimentoDespesa.h"
 
+#include "base/Errors.h"
 #include "dataset/MensagemBanco.h"
 #include "dataset/ObservadorInstrucoes.h"
 #include "dataset/TextoSql.h"
@@ -10,7 +11,9 @@
 #include "firebird/EmbeddedEngine.h"
 #include "generation/ValoresDespesa.h"
 
+#include <QMutex>
 #include <QSqlQuery>
+#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -78,8 +81,10 @@ MovimentoDespesa::MovimentoDespesa(Tdm &dm) : m_dm(dm)
 
 MovimentoDespesa::~MovimentoDespesa()
 {
-    if (m_leitura && !m_leitura->terminou())
-        m_leitura->cancela();
+    for (LeituraParalela *leitura : {m_leituraAoLado.get(), m_leitura.get()}) {
+        if (leitura && !leitura->terminou())
+            leitura->cancela();
+    }
 }
 
 QSqlDatabase MovimentoDespesa::conexao()
@@ -252,30 +257,91 @@ MovimentoDespesa::Grupos MovimentoDespesa::leLiquidacoes(QSqlDatabase &db, const
     return somaPorGrupo(q, e, 3, 2);
 }
 
+MovimentoDespesa::Grupos MovimentoDespesa::lePagamentos(QSqlDatabase &db, const Empenhos &e)
+{
+    QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos), &LeituraParalela::continua);
+    // The paid value's tests the commitment's type (C).
+    return somaPorGrupo(q, e, 2, -1);
+}
+
+// The commitments, from the read that takes them to the one that waits for them to
+// look up the payments.
+class MovimentoDespesa::EmpenhosProntos
+{
+public:
+    void entrega(std::shared_ptr<const Empenhos> empenhos)
+    {
+        const QMutexLocker lock(&m_trava);
+        m_empenhos = std::move(empenhos);
+        m_prontos.wakeAll();
+    }
+    // None when this read is dropped meanwhile.
+    std::shared_ptr<const Empenhos> espera()
+    {
+        QMutexLocker lock(&m_trava);
+        while (!m_empenhos) {
+            // A dropped read is told between two looks.
+            if (!LeituraParalela::continua())
+                return nullptr;
+            m_prontos.wait(&m_trava, 10);
+        }
+        return m_empenhos;
+    }
+
+private:
+    QMutex m_trava;
+    QWaitCondition m_prontos;
+    std::shared_ptr<const Empenhos> m_empenhos;
+};
+
 void MovimentoDespesa::antecipa()
 {
     if (m_leitura)
         return;
     const QSqlDatabase modelo = conexao();
-    m_leitura = std::make_unique<LeituraParalela>(modelo, [this, ano = anoDasLiquidacoes()](QSqlDatabase &db) {
+    const QString opcoes = opcoesConexaoDeLeitura(modelo.databaseName());
+    // Two reads where each attachment has a cache of its own (fixture's form at 400 %:
+    // the expense part a fifth shorter); one where they would share it.
+    const bool aoLado = !ehServidor(modelo.databaseName()) && firebird::embeddedCachePerAttachment();
+    const auto prontos = aoLado ? std::make_shared<EmpenhosProntos>() : nullptr;
+    m_leitura = std::make_unique<LeituraParalela>(modelo, [this, ano = anoDasLiquidacoes(), prontos](QSqlDatabase &db) {
         Lidos l;
-        l.fichas = leFichas(db);
-        l.empenhos = leEmpenhos(db);
+        if (!prontos)
+            l.fichas = leFichas(db);
+        l.empenhos = std::make_shared<const Empenhos>(leEmpenhos(db));
+        if (prontos)
+            prontos->entrega(l.empenhos);
         l.anoLiquidacoes = ano;
-        l.liquidacoes = leLiquidacoes(db, l.empenhos, ano);
-        QSqlQuery q = executaDespesa(db, QString::fromUtf8(kPagamentos), &LeituraParalela::continua);
-        // The paid value's tests the commitment's type (C).
-        l.pagamentos = somaPorGrupo(q, l.empenhos, 2, -1);
+        l.liquidacoes = leLiquidacoes(db, *l.empenhos, ano);
+        if (!prontos)
+            l.pagamentos = lePagamentos(db, *l.empenhos);
         m_lidos = std::move(l);
-    }, opcoesConexaoDeLeitura(modelo.databaseName()));
+    }, opcoes);
+    if (prontos) {
+        m_leituraAoLado = std::make_unique<LeituraParalela>(modelo, [this, prontos](QSqlDatabase &db) {
+            LidosAoLado l;
+            l.fichas = leFichas(db);
+            // Where the commitments' read fails, this one is dropped (lidos()).
+            const std::shared_ptr<const Empenhos> empenhos = prontos->espera();
+            if (!empenhos)
+                throw OperationCancelled();
+            l.pagamentos = lePagamentos(db, *empenhos);
+            m_lidosAoLado = std::move(l);
+        }, opcoes);
+    }
 }
 
 void MovimentoDespesa::descarta()
 {
-    if (m_leitura)
-        m_leitura->cancela();
+    for (LeituraParalela *leitura : {m_leituraAoLado.get(), m_leitura.get()}) {
+        if (leitura)
+            leitura->cancela();
+    }
+    m_leituraAoLado.reset();
     m_leitura.reset();
     m_lidos.reset();
+    m_lidosAoLado.reset();
+    m_completo = false;
     m_erro = nullptr;
     m_outrosAnos.clear();
 }
@@ -283,12 +349,29 @@ void MovimentoDespesa::descarta()
 const MovimentoDespesa::Lidos &MovimentoDespesa::lidos()
 {
     antecipa();
-    if (!m_lidos && !m_erro) {
+    if (!m_completo && !m_erro) {
         try {
             m_leitura->espera();
         } catch (...) {
             m_erro = std::current_exception();
         }
+        // Where the commitments' read failed, its error is told, and the payments',
+        // which would count nowhere, are dropped.
+        if (m_leituraAoLado && m_erro) {
+            m_leituraAoLado->cancela();
+        } else if (m_leituraAoLado) {
+            try {
+                m_leituraAoLado->espera();
+            } catch (...) {
+                m_erro = std::current_exception();
+            }
+        }
+        if (!m_erro && m_leituraAoLado) {
+            m_lidos->fichas = std::move(m_lidosAoLado->fichas);
+            m_lidos->pagamentos = std::move(m_lidosAoLado->pagamentos);
+            m_lidosAoLado.reset();
+        }
+        m_completo = !m_erro;
     }
     if (m_erro)
         std::rethrow_exception(m_erro);
@@ -302,7 +385,7 @@ const MovimentoDespesa::Fichas &MovimentoDespesa::fichas()
 
 const MovimentoDespesa::Empenhados &MovimentoDespesa::empenhados()
 {
-    return lidos().empenhos.datados;
+    return lidos().empenhos->datados;
 }
 
 const MovimentoDespesa::Grupos &MovimentoDespesa::liquidacoes(const QString &ano)
@@ -316,7 +399,7 @@ const MovimentoDespesa::Grupos &MovimentoDespesa::liquidacoes(const QString &ano
         Grupos grupos;
         const QSqlDatabase modelo = conexao();
         LeituraParalela leitura(
-            modelo, [&](QSqlDatabase &db) { grupos = leLiquidacoes(db, l.empenhos, ano); },
+            modelo, [&](QSqlDatabase &db) { grupos = leLiquidacoes(db, *l.empenhos, ano); },
             opcoesConexaoDeLeitura(modelo.databaseName()));
         leitura.espera();
         it = m_outrosAnos.insert(ano, std::move(grupos));

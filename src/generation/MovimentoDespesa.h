@@ -21,14 +21,17 @@ class Tdm;
 // liquidations of the year and the dated payments summed per ficha and commitment.
 // Amounts of the movement are kept in whole cents.
 //
-// The sources are read one after another on a connection and a thread of their own
-// (LeituraParalela): the window goes on handling input, and the reads go on beside
-// the run's other statements. Read side by side, they took as long as one after
-// another or longer: every liquidation and payment looks up its commitment, so the
-// three reads fetch the same pages. A run starts the read (antecipa()); an answer waits
-// for it, and a read that was not started begins when first asked for. A read that
+// The sources are read on connections and threads of their own (LeituraParalela): the
+// window goes on handling input, and the reads go on beside the run's other
+// statements. Where each attachment has a cache of its own (the program's embedded
+// engine), two reads go side by side: the commitments, then the liquidations; the
+// fichas, then, once the commitments are in, the payments. Where the attachments
+// share the engine's cache (a server), one read takes them one after another: side by
+// side they took as long or longer, every liquidation and payment looking up its
+// commitment in the same pages. A run starts the reads (antecipa()); an answer waits
+// for them, and reads that were not started begin when first asked for. A read that
 // failed throws its error when an answer is asked for, so a run that stops before then
-// never sees it; a run that stops drops its read (descarta()).
+// never sees it; a run that stops drops its reads (descarta()).
 class MovimentoDespesa
 {
 public:
@@ -136,24 +139,37 @@ private:
     };
 
 
-    // Everything the read brings, once it has ended well.
+    // Everything the reads bring, once they have ended well.
     struct Lidos
     {
         Fichas fichas;
-        Empenhos empenhos;
+        // Shared with the read of the payments, which looks them up meanwhile.
+        std::shared_ptr<const Empenhos> empenhos;
         QString anoLiquidacoes;
         Grupos liquidacoes;
         Grupos pagamentos;
     };
+    // What the read beside the commitments' brings.
+    struct LidosAoLado
+    {
+        Fichas fichas;
+        Grupos pagamentos;
+    };
+    class EmpenhosProntos;
 
     static Empenhos leEmpenhos(QSqlDatabase &db);
     static Grupos leLiquidacoes(QSqlDatabase &db, const Empenhos &empenhos, const QString &ano);
+    static Grupos lePagamentos(QSqlDatabase &db, const Empenhos &empenhos);
     QSqlDatabase conexao();
     const Lidos &lidos();
 
     Tdm &m_dm;
     std::unique_ptr<LeituraParalela> m_leitura;
-    std::optional<Lidos> m_lidos;  // written by the read's thread, read once it has ended
+    std::unique_ptr<LeituraParalela> m_leituraAoLado;  // none where one read takes all
+    // Written by the reads' threads, read once they have ended.
+    std::optional<Lidos> m_lidos;
+    std::optional<LidosAoLado> m_lidosAoLado;
+    bool m_completo = false;  // the reads ended well and m_lidos holds all they brought
     std::exception_ptr m_erro;
     // Liquidations of another year than the read's, read when asked for.
     QHash<QString, Grupos> m_outrosAnos;

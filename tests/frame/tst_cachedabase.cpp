@@ -69,15 +69,20 @@ private Q_SLOTS:
         QVERIFY2(teto > 2048 && teto < paginas(grande), qPrintable(QString::number(teto)));
         QCOMPARE(paginasDeCache(maior), teto);  // the budget, whatever the size beyond it
 
-        // Where the budget holds less than a third of the file, a third, up to a larger
-        // budget; a file whose third lies beyond that keeps the first.
+        // Where the attachments share one cache and the budget holds less than a third of
+        // the file, a third, up to a larger budget; a file whose third lies beyond that
+        // keeps the first. With a cache per attachment, the budget.
         const QString media = copiaCrescida(QStringLiteral("MEDIA.FDB"), qint64(100) << 20);
         const QString terco = copiaCrescida(QStringLiteral("TERCO.FDB"), qint64(150) << 20);
         const QString alem = copiaCrescida(QStringLiteral("ALEM.FDB"), qint64(200) << 20);
         QVERIFY(!media.isEmpty() && !terco.isEmpty() && !alem.isEmpty());
         QCOMPARE(paginasDeCache(media), teto);
-        QCOMPARE(qint64(paginasDeCache(terco)), (paginas(terco) + 2) / 3);
-        QVERIFY(paginasDeCache(terco) > teto);
+        if (firebird::embeddedCachePerAttachment()) {
+            QCOMPARE(paginasDeCache(terco), teto);
+        } else {
+            QCOMPARE(qint64(paginasDeCache(terco)), (paginas(terco) + 2) / 3);
+            QVERIFY(paginasDeCache(terco) > teto);
+        }
         QCOMPARE(paginasDeCache(alem), teto);
 
         QFile texto(m_dir.filePath(QStringLiteral("TEXTO.FDB")));
@@ -119,9 +124,16 @@ private Q_SLOTS:
     // the file's cache; through a server it asks what the location's others ask.
     void conexaoDeLeituraPedePouco()
     {
-        QVERIFY(firebird::embeddedCachePerAttachment());
         QCOMPARE(opcoesConexaoDeLeitura(QStringLiteral("127.0.0.1:") + m_base),
                  QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName"));
+        if (!firebird::embeddedCachePerAttachment()) {
+            // One cache for the database: a scanning attachment asks what the others ask.
+            QSqlDatabase db = novaConexaoFirebird(QStringLiteral("comum"), m_base);
+            QCOMPARE(opcoesConexaoDeLeitura(m_base), db.connectOptions());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("comum"));
+            return;
+        }
         {
             QSqlDatabase db = novaConexaoFirebird(QStringLiteral("arquivo"), m_base);
             QSqlDatabase leitura = novaConexaoFirebird(QStringLiteral("leitura"), m_base);

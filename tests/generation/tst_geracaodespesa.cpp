@@ -12,6 +12,7 @@
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
 #include "generation/GeracaoDespesa.h"
+#include "generation/MovimentoDespesa.h"
 #include "generation/ValoresDespesa.h"
 
 #include <QDir>
@@ -931,6 +932,53 @@ private Q_SLOTS:
             mensagem = e.message();
         }
         QVERIFY2(mensagem.contains(QLatin1String("divide by zero"), Qt::CaseInsensitive), qPrintable(mensagem));
+    }
+
+    // A source the login may not read is the reads' error, whichever read meets it:
+    // the other read ends (the payments' does not wait for commitments that will never
+    // come), the error stays for every answer asked for, and the next reads, once the
+    // source is readable again, end well.
+    void fonteQueFalhaEErroDasLeituras_data()
+    {
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QString>("revoga");
+        QTest::addColumn<QString>("devolve");
+        QTest::newRow("commitments") << "DESPES" << "REVOKE ALL ON DESPES FROM PUBLIC" << "GRANT ALL ON DESPES TO PUBLIC";
+        QTest::newRow("liquidations")
+            << "LIQUIDADA" << "REVOKE EXECUTE ON PROCEDURE LIQUIDADA FROM PUBLIC"
+            << "GRANT EXECUTE ON PROCEDURE LIQUIDADA TO PUBLIC";
+        QTest::newRow("payments") << "VIEWVAPAG" << "REVOKE SELECT ON VIEWVAPAG FROM PUBLIC"
+                                  << "GRANT SELECT ON VIEWVAPAG TO PUBLIC";
+        QTest::newRow("fichas") << "TABCATEC" << "REVOKE ALL ON TABCATEC FROM PUBLIC" << "GRANT ALL ON TABCATEC TO PUBLIC";
+    }
+
+    void fonteQueFalhaEErroDasLeituras()
+    {
+        QFETCH(QString, objeto);
+        QFETCH(QString, revoga);
+        QFETCH(QString, devolve);
+        const QString base = m_built.currentDb;
+        executaSql(base, {revoga});
+        const auto devolvePermissao = qScopeGuard([&] { executaSql(base, {devolve}); });
+        Tdm tdm;
+        MovimentoDespesa movimento(tdm);
+        movimento.antecipa();
+        for (int pedido = 0; pedido < 2; ++pedido) {
+            QString mensagem;
+            try {
+                pedido == 0 ? void(movimento.pagamentos()) : void(movimento.fichas());
+                QFAIL("the reads ended well without a source");
+            } catch (const SiopeError &e) {
+                mensagem = e.message();
+            }
+            QVERIFY2(mensagem.contains(objeto), qPrintable(mensagem));
+        }
+        movimento.descarta();
+        executaSql(base, {devolve});
+        movimento.antecipa();
+        QVERIFY(!movimento.fichas().fichas.isEmpty());
+        QVERIFY(!movimento.pagamentos().isEmpty());
+        QVERIFY(!movimento.liquidacoes(MovimentoDespesa::anoDasLiquidacoes()).isEmpty());
     }
 
     void entidadeQueNaoENumeroNaoChegaAoBanco()
