@@ -289,18 +289,21 @@ void GeracaoAnual::executa()
     // check and the sources do not share one cache (the program's embedded engine gives
     // each attachment its own), or where the shared cache holds a third of the database
     // or more, they are read beside the checks, and a check that stops the run drops
-    // them; elsewhere the expense check's DESPESA_NIVEL, which may read the movement
-    // ficha by ficha, and the sources' scans would take the cache from each other
-    // (measured: both then took longer side by side than one after the other), and they
-    // wait for that count, then go beside the shorter ones. Without
-    // the expense code list the run ends before its expense part, without the revenue
-    // list before both parts: no reads then.
+    // them. Elsewhere the expense check's DESPESA_NIVEL, which may read the movement
+    // ficha by ficha, and LIQUIDADA and VIEWVAPAG would take the cache from each other
+    // (measured: both then took longer side by side than one after the other): only the
+    // fichas and the commitments, whose scans the check hardly feels, go beside it, and
+    // the liquidations and payments wait for that count, then go beside the shorter
+    // ones. Without the expense code list the run ends before its expense part, without
+    // the revenue list before both parts: no reads then.
     const QString listas = RetornaCaminho(QStringLiteral("TD"));
     const bool leDespesas = m_modoValores == ModoValores::Memoria && m_ui.exportaDespesas()
                             && QFile::exists(listas + m_listaDespesa);
     const bool antesDasPartes = leDespesas && QFile::exists(listas + kListaReceitas);
     if (antesDasPartes && MovimentoDespesa::cacheComportaLeituraAoLado(m_dm))
         movimento().antecipa();
+    else if (antesDasPartes)
+        movimento().antecipaCadastro();
     const auto aposDespesaAtual = [this, antesDasPartes] {
         if (antesDasPartes)
             movimento().antecipa();

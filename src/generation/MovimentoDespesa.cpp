@@ -264,53 +264,86 @@ MovimentoDespesa::Grupos MovimentoDespesa::lePagamentos(QSqlDatabase &db, const 
     return somaPorGrupo(q, e, 2, -1);
 }
 
-// The commitments, from the read that takes them to the one that waits for them to
-// look up the payments.
-class MovimentoDespesa::EmpenhosProntos
+namespace {
+// What one thread hands a read that waits for it, looking between two waits whether
+// the read has been dropped.
+template<typename Valor>
+class Entrega
 {
 public:
-    void entrega(std::shared_ptr<const Empenhos> empenhos)
+    void entrega(Valor valor)
     {
         const QMutexLocker lock(&m_trava);
-        m_empenhos = std::move(empenhos);
-        m_prontos.wakeAll();
+        m_valor = std::move(valor);
+        m_chegou.wakeAll();
     }
-    // None when this read is dropped meanwhile.
-    std::shared_ptr<const Empenhos> espera()
+    // None when the read is dropped meanwhile.
+    std::optional<Valor> espera()
     {
         QMutexLocker lock(&m_trava);
-        while (!m_empenhos) {
-            // A dropped read is told between two looks.
+        while (!m_valor) {
             if (!LeituraParalela::continua())
-                return nullptr;
-            m_prontos.wait(&m_trava, 10);
+                return std::nullopt;
+            m_chegou.wait(&m_trava, 10);
         }
-        return m_empenhos;
+        return m_valor;
     }
 
 private:
     QMutex m_trava;
-    QWaitCondition m_prontos;
-    std::shared_ptr<const Empenhos> m_empenhos;
+    QWaitCondition m_chegou;
+    std::optional<Valor> m_valor;
+};
+}
+
+// The commitments, from the read that takes them to the one that waits for them to
+// look up the payments.
+class MovimentoDespesa::EmpenhosProntos : public Entrega<std::shared_ptr<const Empenhos>>
+{
+};
+
+// The leave a read that took the fichas and the commitments first waits for before
+// the liquidations and payments.
+class MovimentoDespesa::Liberacao : public Entrega<bool>
+{
 };
 
 void MovimentoDespesa::antecipa()
 {
+    if (m_liberacao)
+        m_liberacao->entrega(true);
+    if (!m_leitura)
+        inicia(nullptr);
+}
+
+void MovimentoDespesa::antecipaCadastro()
+{
     if (m_leitura)
         return;
+    m_liberacao = std::make_shared<Liberacao>();
+    inicia(m_liberacao);
+}
+
+void MovimentoDespesa::inicia(const std::shared_ptr<Liberacao> &liberacao)
+{
     const QSqlDatabase modelo = conexao();
     const QString opcoes = opcoesConexaoDeLeitura(modelo.databaseName());
     // Two reads where each attachment has a cache of its own (fixture's form at 400 %:
     // the expense part a fifth shorter); one where they would share it.
     const bool aoLado = !ehServidor(modelo.databaseName()) && firebird::embeddedCachePerAttachment();
     const auto prontos = aoLado ? std::make_shared<EmpenhosProntos>() : nullptr;
-    m_leitura = std::make_unique<LeituraParalela>(modelo, [this, ano = anoDasLiquidacoes(), prontos](QSqlDatabase &db) {
+    // Reads with caches of their own go on at once: the check does not feel them.
+    const std::shared_ptr<Liberacao> portao = aoLado ? nullptr : liberacao;
+    const QString ano = anoDasLiquidacoes();
+    m_leitura = std::make_unique<LeituraParalela>(modelo, [this, ano, prontos, portao](QSqlDatabase &db) {
         Lidos l;
         if (!prontos)
             l.fichas = leFichas(db);
         l.empenhos = std::make_shared<const Empenhos>(leEmpenhos(db));
         if (prontos)
             prontos->entrega(l.empenhos);
+        if (portao && !portao->espera())
+            throw OperationCancelled();
         l.anoLiquidacoes = ano;
         l.liquidacoes = leLiquidacoes(db, *l.empenhos, ano);
         if (!prontos)
@@ -322,10 +355,10 @@ void MovimentoDespesa::antecipa()
             LidosAoLado l;
             l.fichas = leFichas(db);
             // Where the commitments' read fails, this one is dropped (lidos()).
-            const std::shared_ptr<const Empenhos> empenhos = prontos->espera();
+            const std::optional<std::shared_ptr<const Empenhos>> empenhos = prontos->espera();
             if (!empenhos)
                 throw OperationCancelled();
-            l.pagamentos = lePagamentos(db, *empenhos);
+            l.pagamentos = lePagamentos(db, **empenhos);
             m_lidosAoLado = std::move(l);
         }, opcoes);
     }
@@ -339,6 +372,7 @@ void MovimentoDespesa::descarta()
     }
     m_leituraAoLado.reset();
     m_leitura.reset();
+    m_liberacao.reset();
     m_lidos.reset();
     m_lidosAoLado.reset();
     m_completo = false;

@@ -28,10 +28,13 @@ class Tdm;
 // fichas, then, once the commitments are in, the payments. Where the attachments
 // share the engine's cache (a server), one read takes them one after another: side by
 // side they took as long or longer, every liquidation and payment looking up its
-// commitment in the same pages. A run starts the reads (antecipa()); an answer waits
-// for them, and reads that were not started begin when first asked for. A read that
-// failed throws its error when an answer is asked for, so a run that stops before then
-// never sees it; a run that stops drops its reads (descarta()).
+// commitment in the same pages. That read may start with the fichas and commitments
+// alone, its liquidations and payments waiting to be let go on (antecipaCadastro()),
+// so that a long statement they would slow down ends first. A run starts the reads
+// (antecipa()); an answer waits for them, and reads that were not started begin when
+// first asked for. A read that failed throws its error when an answer is asked for, so
+// a run that stops before then never sees it; a run that stops drops its reads
+// (descarta()).
 class MovimentoDespesa
 {
 public:
@@ -45,8 +48,13 @@ public:
     static bool cacheComportaLeituraAoLado(Tdm &dm);
     // The year pasted into LIQUIDADA's dates: the configuration's "ano", read afresh.
     static QString anoDasLiquidacoes();
-    // Starts reading every source, the liquidations of anoDasLiquidacoes().
+    // Starts reading every source, the liquidations of anoDasLiquidacoes(); lets a read
+    // started by antecipaCadastro() go on to the liquidations and payments.
     void antecipa();
+    // Where one read takes every source: starts it with the fichas and the commitments,
+    // its liquidations and payments waiting for antecipa() or for the first answer asked
+    // for. Elsewhere as antecipa().
+    void antecipaCadastro();
     // Drops the read still going on (its statement is cancelled) and waits, handling
     // input, for its end; nothing of it is kept.
     void descarta();
@@ -156,16 +164,21 @@ private:
         Grupos pagamentos;
     };
     class EmpenhosProntos;
+    class Liberacao;
 
     static Empenhos leEmpenhos(QSqlDatabase &db);
     static Grupos leLiquidacoes(QSqlDatabase &db, const Empenhos &empenhos, const QString &ano);
     static Grupos lePagamentos(QSqlDatabase &db, const Empenhos &empenhos);
     QSqlDatabase conexao();
+    // Starts the reads; where one read takes all and liberacao is given, its liquidations
+    // and payments wait for it.
+    void inicia(const std::shared_ptr<Liberacao> &liberacao);
     const Lidos &lidos();
 
     Tdm &m_dm;
     std::unique_ptr<LeituraParalela> m_leitura;
     std::unique_ptr<LeituraParalela> m_leituraAoLado;  // none where one read takes all
+    std::shared_ptr<Liberacao> m_liberacao;  // of a read started by antecipaCadastro()
     // Written by the reads' threads, read once they have ended.
     std::optional<Lidos> m_lidos;
     std::optional<LidosAoLado> m_lidosAoLado;

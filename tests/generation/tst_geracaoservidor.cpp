@@ -9,14 +9,18 @@
 #include "common/PastaNoServidor.h"
 #include "common/ScriptedDialogs.h"
 #include "common/ScriptedGeracaoUi.h"
+#include "dataset/ObservadorInstrucoes.h"
 #include "frame/Configuracao.h"
 #include "frame/Formatos.h"
 #include "frame/Udm.h"
 #include "generation/GeracaoAnual.h"
+#include "generation/MovimentoDespesa.h"
 #include "relations/BaseRelacionar.h"
 #include "relations/TextosRelacao.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +31,19 @@ QByteArray conteudo(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every cent of the groups, and of those the RD condition keeps.
+std::pair<qint64, qint64> centavos(const MovimentoDespesa::Grupos &grupos)
+{
+    std::pair<qint64, qint64> soma;
+    for (const auto &daFicha : grupos) {
+        for (const MovimentoDespesa::Grupo &g : daFicha) {
+            soma.first += g.centavos;
+            soma.second += g.centavosSemRD;
+        }
+    }
+    return soma;
 }
 
 } // namespace
@@ -94,6 +111,70 @@ private Q_SLOTS:
         Editor depois;
         QVERIFY(depois.abre(TipoRelacao::Receita, Exercicio::Seguinte));
         QCOMPARE(codigoDaFicha(depois.rel.gradeAtiva(), 23), codigo);
+    }
+
+    // Through a server one read takes every source. A run may start it before its checks
+    // with the fichas and the commitments alone: the liquidations and payments wait
+    // until the run lets them go on or asks for them, and a run stopped meanwhile drops
+    // the read before they are sent. What the read brings is what a whole read brings.
+    void cadastroAntesDoMovimento()
+    {
+        SERVIDOR_DOS_TESTES(servidor)
+        QTemporaryDir dir;
+        BuildOptions opcoes;
+        opcoes.folder = dir.path();
+        opcoes.minimal = true;
+        buildExercise(opcoes);
+        QVERIFY(entregaAoServidor(dir.path(), servidor));
+
+        QMutex trava;
+        QStringList enviadas;
+        defineObservadorInstrucoes([&](const InstrucaoEnviada &i) {
+            const QMutexLocker lock(&trava);
+            enviadas << i.texto;
+        });
+        const auto semObservador = qScopeGuard([] { defineObservadorInstrucoes(nullptr); });
+        const auto enviou = [&](QLatin1StringView fonte) {
+            const QMutexLocker lock(&trava);
+            return std::any_of(enviadas.cbegin(), enviadas.cend(), [&](const QString &t) { return t.contains(fonte); });
+        };
+        const QLatin1StringView empenhos("FROM DESPES C");
+        const QLatin1StringView liquidacoes("FROM LIQUIDADA(");
+        const QLatin1StringView pagamentos("FROM VIEWVAPAG B");
+
+        Tdm tdm;
+        {
+            MovimentoDespesa parado(tdm);
+            parado.antecipaCadastro();
+            QTRY_VERIFY(enviou(empenhos));
+            QTest::qWait(300);
+            QVERIFY(!enviou(liquidacoes) && !enviou(pagamentos));
+            parado.descarta();
+        }
+        QVERIFY(!enviou(liquidacoes) && !enviou(pagamentos));
+
+        MovimentoDespesa inteiro(tdm);
+        inteiro.antecipa();
+        const MovimentoDespesa::Grupos &pagosInteiro = inteiro.pagamentos();
+        QVERIFY(!pagosInteiro.isEmpty());
+
+        for (const bool perguntaAntes : {false, true}) {
+            MovimentoDespesa movimento(tdm);
+            movimento.antecipaCadastro();
+            QTRY_VERIFY(enviou(empenhos));
+            if (!perguntaAntes)
+                movimento.antecipa();
+            const QString ano = MovimentoDespesa::anoDasLiquidacoes();
+            QCOMPARE(centavos(movimento.pagamentos()), centavos(pagosInteiro));
+            QCOMPARE(centavos(movimento.liquidacoes(ano)), centavos(inteiro.liquidacoes(ano)));
+            QList<qint64> fichas = movimento.fichas().fichas.keys();
+            QList<qint64> fichasInteiro = inteiro.fichas().fichas.keys();
+            std::sort(fichas.begin(), fichas.end());
+            std::sort(fichasInteiro.begin(), fichasInteiro.end());
+            QVERIFY(!fichas.isEmpty());
+            QCOMPARE(fichas, fichasInteiro);
+            QCOMPARE(movimento.empenhados().size(), inteiro.empenhados().size());
+        }
     }
 };
 
