@@ -25,12 +25,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 QByteArray conteudo(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The minimal exercise built in pasta, in character set NONE when asked, and handed to the
+// server; none when the files could not be handed over.
+std::optional<BuiltExercise> exercicioNoServidor(const QString &pasta, const QString &servidor, bool charsetNone)
+{
+    BuildOptions opcoes;
+    opcoes.folder = pasta;
+    opcoes.minimal = true;
+    opcoes.charsetNone = charsetNone;
+    BuiltExercise built = buildExercise(opcoes);
+    if (!entregaAoServidor(pasta, servidor))
+        return std::nullopt;
+    return built;
 }
 
 // Every cent of the groups, and of those the RD condition keeps.
@@ -65,12 +81,9 @@ private Q_SLOTS:
     {
         SERVIDOR_DOS_TESTES(servidor)
         QTemporaryDir dir;
-        BuildOptions opcoes;
-        opcoes.folder = dir.path();
-        opcoes.minimal = true;
-        opcoes.charsetNone = true;
-        const BuiltExercise built = buildExercise(opcoes);
-        QVERIFY(entregaAoServidor(dir.path(), servidor));
+        const std::optional<BuiltExercise> noServidor = exercicioNoServidor(dir.path(), servidor, true);
+        QVERIFY(noServidor);
+        const BuiltExercise &built = *noServidor;
 
         {
             ScriptedDialogs dialogs;
@@ -121,11 +134,7 @@ private Q_SLOTS:
     {
         SERVIDOR_DOS_TESTES(servidor)
         QTemporaryDir dir;
-        BuildOptions opcoes;
-        opcoes.folder = dir.path();
-        opcoes.minimal = true;
-        buildExercise(opcoes);
-        QVERIFY(entregaAoServidor(dir.path(), servidor));
+        QVERIFY(exercicioNoServidor(dir.path(), servidor, false));
 
         QMutex trava;
         QStringList enviadas;
