@@ -1,5 +1,7 @@
 #include "base/DurableFile.h"
 
+#include "base/WorkerThread.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -23,6 +25,17 @@ struct Injected
     int error;
     qint64 room;  // a write fails only past this size; negative: every write
 };
+
+// The disk may keep a sync waiting for a long while (a busy disk, a pen drive, a
+// network folder): asked for on the window thread, the steps that wait for it run on
+// a thread of the files' own, and the windows go on painting meanwhile.
+WorkerThread &syncThread()
+{
+    static WorkerThread thread;
+    return thread;
+}
+
+std::function<void()> g_syncObserver;
 
 QHash<QString, Injected> &injected()
 {
@@ -240,6 +253,14 @@ void DurableFile::write(QByteArrayView bytes)
 
 void DurableFile::commit()
 {
+    if (onWindowThread())
+        syncThread().run([this] { commitOnThisThread(); });
+    else
+        commitOnThisThread();
+}
+
+void DurableFile::commitOnThisThread()
+{
     if (m_fd < 0)
         fail(EBADF);
     struct stat written {};
@@ -249,6 +270,8 @@ void DurableFile::commit()
         fail(EIO);
     if (const int error = injectedError(m_path, Step::Sync))
         fail(error);
+    if (g_syncObserver)
+        g_syncObserver();
     if (::fsync(m_fd) != 0)
         fail(errno);
     const int fd = m_fd;
@@ -304,6 +327,11 @@ void DurableFile::writeFile(const QString &path, QByteArrayView bytes)
 void DurableFile::injectFailure(const QString &fileName, Step step, int error, qint64 room)
 {
     injected().insert(fileName, {step, error, room});
+}
+
+void DurableFile::setSyncObserver(std::function<void()> observer)
+{
+    g_syncObserver = std::move(observer);
 }
 
 void DurableFile::clearInjectedFailures()

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 // A write that failed: the message names the file and the reason in the user's words.
 class FileWriteError : public SiopeError
 {
@@ -18,7 +20,8 @@ public:
 // rename, so that a full disk or any other failure leaves the previous file as it
 // was. A file that is dropped or never committed leaves no trace; one that a killed
 // writer left behind is removed by the next writer of that file (open()), unless a
-// running writer still holds it.
+// running writer still holds it. On the window thread commit() waits for the disk
+// without freezing the windows (base/WorkerThread.h).
 class DurableFile
 {
 public:
@@ -49,8 +52,12 @@ public:
     enum class Step { Open, Write, Sync, Rename };
     static void injectFailure(const QString &fileName, Step step, int error, qint64 room = -1);
     static void clearInjectedFailures();
+    // Tests see each commit's sync as it begins, on the thread that makes it; an empty
+    // function stops it.
+    static void setSyncObserver(std::function<void()> observer);
 
 private:
+    void commitOnThisThread();
     [[noreturn]] void fail(int error);
     void releaseLock();
 

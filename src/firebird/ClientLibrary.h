@@ -5,7 +5,7 @@
 // run(): the one place that watches the calls and moves those of the window thread
 // to the connection's own thread. Only the driver includes this header.
 
-#include "firebird/ConnectionThread.h"
+#include "base/WorkerThread.h"
 
 #include <ibase.h>
 
@@ -163,7 +163,7 @@ private:
     // Held while the handle changes and while another thread cancels with it, never
     // across a call that may wait.
     QMutex m_handleLock;
-    ConnectionThread m_thread;
+    WorkerThread m_thread;
 };
 
 // The attachments alive that are watched (held by shared pointers).

@@ -74,7 +74,7 @@ void firebirdRunAside(const QSqlDatabase &db, const std::function<void()> &work)
 void firebirdRunWithInput(const QSqlDatabase &db, const std::function<void()> &work)
 {
     if (auto *firebird = qobject_cast<const FirebirdDriver *>(db.driver()))
-        const_cast<FirebirdDriver *>(firebird)->attachment().runAside(work, firebird::UserInput::Handled);
+        const_cast<FirebirdDriver *>(firebird)->attachment().runAside(work, UserInput::Handled);
     else
         work();
 }

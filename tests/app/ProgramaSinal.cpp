@@ -13,7 +13,7 @@
 // gave up.
 #include "app/UPrincipalSIOPE.h"
 #include "base/Dialogs.h"
-#include "firebird/ConnectionThread.h"
+#include "base/WorkerThread.h"
 #include "firebird/Firebird.h"
 #include "frame/Configuracao.h"
 #include "frame/DatabaseSettings.h"
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
                 ate([] {
                     // Once the editor has loaded its rows, as a user's clicks would.
                     auto *editor = qobject_cast<TFRelacionar *>(QApplication::activeModalWidget());
-                    if (!editor || firebird::windowThreadWaits() > 0
+                    if (!editor || windowThreadWaits() > 0
                         || editor->relacionamento().gradeAtiva().rowCount() == 0)
                         return false;
                     ClientDataSet &grade = editor->relacionamento().gradeAtiva();

@@ -9,7 +9,7 @@
 #include "common/DemoFixture.h"
 #include "common/Legendas.h"
 #include "common/ScriptedDialogs.h"
-#include "firebird/ConnectionThread.h"
+#include "base/WorkerThread.h"
 #include "frame/Aparencia.h"
 #include "frame/Grade.h"
 #include "frame/JanelasNaTela.h"
@@ -174,7 +174,7 @@ QStringList olhaModal(const std::function<void()> &abre, const std::function<QSt
     QObject::connect(&procura, &QTimer::timeout, qApp, [&] {
         // Once the window is up and no longer waits for its rows, as a user sees it.
         auto *dialogo = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialogo || achada || firebird::windowThreadWaits() > 0)
+        if (!dialogo || achada || windowThreadWaits() > 0)
             return;
         achada = true;
         procura.stop();

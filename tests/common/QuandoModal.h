@@ -5,7 +5,7 @@
 // its timers but holds the user's input back, so a script that acted at the first
 // timer would act in the middle of the window's loading, as no user can.
 
-#include "firebird/ConnectionThread.h"
+#include "base/WorkerThread.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +20,7 @@ void quandoModal(QObject *contexto, std::function<void(Janela *)> acao)
     vigia->setInterval(10);
     QObject::connect(vigia, &QTimer::timeout, vigia, [vigia, acao = std::move(acao)] {
         auto *janela = qobject_cast<Janela *>(QApplication::activeModalWidget());
-        if (!janela || firebird::windowThreadWaits() > 0)
+        if (!janela || windowThreadWaits() > 0)
             return;
         vigia->stop();
         vigia->deleteLater();

@@ -249,13 +249,13 @@ private Q_SLOTS:
         connect(&relogio, &QTimer::timeout, this, [&] {
             ++batidas;
             if (batidas == 3)
-                esperasNaPeca = firebird::windowThreadWaits();
+                esperasNaPeca = windowThreadWaits();
             if (batidas == 5)
                 fechouNaPeca = fechamentoAceito(janela);
             if (batidas == 7) {
                 QTimer::singleShot(100, this, [&] { outra.solta(); });
                 QTimer espia;
-                connect(&espia, &QTimer::timeout, this, [&] { esperasDaLeitura = firebird::windowThreadWaits(); });
+                connect(&espia, &QTimer::timeout, this, [&] { esperasDaLeitura = windowThreadWaits(); });
                 espia.start(10);
                 QSqlQuery leitura(a());
                 if (leitura.exec(QStringLiteral("SELECT VALOR FROM T WHERE ID = 3")) && leitura.next())

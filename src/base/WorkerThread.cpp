@@ -1,4 +1,4 @@
-#include "firebird/ConnectionThread.h"
+#include "base/WorkerThread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-
-namespace firebird {
 
 namespace {
 
@@ -100,7 +98,7 @@ bool onWindowThread()
 
 // One piece of work handed over, shared by the thread that runs it and the threads
 // that wait for it, so that neither outlives what it touches.
-struct ConnectionThread::Piece
+struct WorkerThread::Piece
 {
     const std::function<void()> *work = nullptr;
     std::exception_ptr error;
@@ -154,7 +152,7 @@ struct ConnectionThread::Piece
     }
 };
 
-ConnectionThread::~ConnectionThread()
+WorkerThread::~WorkerThread()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -169,7 +167,7 @@ ConnectionThread::~ConnectionThread()
         m_thread.join();
 }
 
-void ConnectionThread::run(const std::function<void()> &work, UserInput input)
+void WorkerThread::run(const std::function<void()> &work, UserInput input)
 {
     waitUntilIdle();
     auto piece = std::make_shared<Piece>();
@@ -188,13 +186,13 @@ void ConnectionThread::run(const std::function<void()> &work, UserInput input)
         std::rethrow_exception(piece->error);
 }
 
-bool ConnectionThread::busy() const
+bool WorkerThread::busy() const
 {
     std::lock_guard lock(m_mutex);
     return m_running != nullptr;
 }
 
-void ConnectionThread::waitUntilIdle()
+void WorkerThread::waitUntilIdle()
 {
     for (;;) {
         std::shared_ptr<Piece> running;
@@ -208,7 +206,7 @@ void ConnectionThread::waitUntilIdle()
     }
 }
 
-void ConnectionThread::loop()
+void WorkerThread::loop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -238,4 +236,3 @@ void ConnectionThread::loop()
     }
 }
 
-} // namespace firebird

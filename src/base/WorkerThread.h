@@ -1,10 +1,10 @@
 #pragma once
 
-// The calls a connection makes on the window thread run on a thread of the
-// connection's own, while the window thread waits without freezing: it goes on
-// painting and handling its timers and posted events, while the user's input stays
-// queued until the call has returned and the closing of a window that the window
-// system asks for is refused. Only the driver includes this header.
+// Work that may wait long (a connection's calls to the client library, a file's way
+// to the disk) runs, when the window thread asks for it, on a worker thread while the
+// window thread waits without freezing: it goes on painting and handling its timers
+// and posted events, while the user's input stays queued until the work has returned
+// and the closing of a window that the window system asks for is refused.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,31 +13,29 @@
 #include <mutex>
 #include <thread>
 
-namespace firebird {
-
 // True on the thread that paints the application's windows (that of a
 // QGuiApplication); false anywhere else and before the application exists.
 bool onWindowThread();
 
-// How many waits for a connection's thread the window thread is in (nested when code
-// that a wait ran makes a call too); 0 when it waits for none. The user's input
+// How many waits for a worker thread the window thread is in (nested when code that a
+// wait ran hands over work too); 0 when it waits for none. The user's input
 // reaches the windows only then; tests that script it look here.
 int windowThreadWaits();
 
-// What the window thread does with the user's input while it waits for a connection's
-// thread: hold it back until the call has returned, or handle it meanwhile (the caller
+// What the window thread does with the user's input while it waits for a worker
+// thread: hold it back until the work has returned, or handle it meanwhile (the caller
 // then keeps refused whatever must not run during the call).
 enum class UserInput { Held, Handled };
 
-class ConnectionThread
+class WorkerThread
 {
 public:
-    ConnectionThread() = default;
-    ~ConnectionThread();
-    ConnectionThread(const ConnectionThread &) = delete;
-    ConnectionThread &operator=(const ConnectionThread &) = delete;
+    WorkerThread() = default;
+    ~WorkerThread();
+    WorkerThread(const WorkerThread &) = delete;
+    WorkerThread &operator=(const WorkerThread &) = delete;
 
-    // Runs work on this connection's thread while the calling (window) thread waits,
+    // Runs work on this thread while the calling (window) thread waits,
     // then throws here what work threw. Work handed over while earlier work is still
     // running (code that the waiting ran) waits for it first, holding the input back.
     void run(const std::function<void()> &work, UserInput input = UserInput::Held);
@@ -60,4 +58,3 @@ private:
     std::thread m_thread;
 };
 
-} // namespace firebird
