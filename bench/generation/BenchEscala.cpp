@@ -67,6 +67,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -452,6 +453,10 @@ struct Forma
 Forma medeForma(const QString &nome, const QString &folder, int tamanho, int rodadas)
 {
     std::printf("\n%s, %d %%: %s\n", qPrintable(nome), tamanho, qPrintable(folder));
+    // What this benchmark itself wrote (a form built, the server's copy of one) goes to
+    // the disk now: written back some 30 s later, in the middle of a run, it held a sync
+    // of the run's own files for a quarter of a second.
+    ::sync();
     const Saida s = filho({QStringLiteral("--mede"), folder, QStringLiteral("--rodadas"), QString::number(rodadas)});
     Forma f;
     f.nome = nome;
